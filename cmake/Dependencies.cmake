@@ -1,0 +1,17 @@
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(PULSE IMPORTED_TARGET libpulse-simple)
+find_package(JPEG REQUIRED)
+
+# What the library itself links: the real device-side dependencies.
+add_library(vz_deps INTERFACE)
+target_link_libraries(vz_deps INTERFACE
+  PkgConfig::CURL PkgConfig::FREETYPE PkgConfig::PNG JPEG::JPEG
+  Threads::Threads ${CMAKE_DL_LIBS})
+if(PULSE_FOUND)
+  target_link_libraries(vz_deps INTERFACE PkgConfig::PULSE)
+  target_compile_definitions(vz_deps INTERFACE VZ_HAVE_PULSE=1)
+endif()

@@ -1,0 +1,18 @@
+include(GoogleTest)
+find_package(GTest)
+find_package(benchmark QUIET)
+
+# vz_add_test_suite(NAME SOURCES a.cpp b.cpp [LIBS x y] [LABELS threaded])
+# One executable per test folder; every test case runs in its own process.
+function(vz_add_test_suite name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE vz_core vz_harness GTest::gtest GTest::gtest_main ${ARG_LIBS})
+  target_compile_definitions(${name} PRIVATE
+    VZ_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}/tests"
+    VZ_SHARED_CORPUS_DIR="${CMAKE_SOURCE_DIR}/../shared/corpus")
+  add_dependencies(${name} vorazaduz)
+  set(labels ${ARG_LABELS})
+  list(APPEND labels ${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}" TIMEOUT 300)
+endfunction()

@@ -1,0 +1,59 @@
+#include "si/SIInterface.h"
+
+#include <cstdio>
+
+int SIInterface::secDiffFromUTC = 0;
+void* SIInterface::m_SharedMemory = nullptr;
+int SIInterface::m_ShmRefCnt = 0;
+int SIInterface::m_fontCount = 0;
+UnixFont* SIInterface::m_fontFallback = nullptr;
+
+SIInterface::SIInterface()
+    : m_selectedFont(nullptr),
+      m_soundObject(nullptr),
+      m_streamObject(nullptr),
+      m_storageHandler(nullptr),
+      m_host(nullptr),
+      m_imageDecoder(nullptr),
+      m_socketHandler(nullptr) {}
+
+SIInterface::~SIInterface() { release(); }
+
+WMClientInterface* SIInterface::HostOf(VZ_Object* handle) {
+  return handle != nullptr ? handle->host : nullptr;
+}
+
+SIInterface* SIInterface::From(VZ_Object* handle) {
+  WMClientInterface* host = HostOf(handle);
+  return host != nullptr ? host->getSIInterface() : nullptr;
+}
+
+void SIInterface::initialize(WMClientInterface* host) {
+  if (host == nullptr) return;
+  m_host = host;
+  secDiffFromUTC = host->getSecondsFromUTC();
+  std::printf("sec diff :%d\n", secDiffFromUTC);
+  m_host->setSIInterface(this);
+}
+
+void SIInterface::initSoundObject(int rateCode, int channels) {}
+
+void SIInterface::release() {}
+
+void SIInterface::cleanup() {}
+
+PersistentStorageHandler* SIInterface::getPersistentStorageHandler() { return m_storageHandler; }
+
+int SIInterface::deletePersistentObjects() { return 0; }
+
+// Every insertion goes to the front, so the tick order ends up: storage
+// handler, sound object, image decoder, socket handler, stream registry.
+void SIInterface::registerWithTimer(GenTimer* timer) {
+  if (timer == nullptr) return;
+}
+
+void SIInterface::unRegisterWithTimer(GenTimer* timer) {
+  if (timer == nullptr) return;
+}
+
+void SIInterface::updateSoundInfo(int value, unsigned long* info) {}

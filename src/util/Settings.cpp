@@ -1,0 +1,47 @@
+#include "util/Settings.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace vz {
+namespace settings {
+namespace {
+
+struct Setting {
+  const char* name;
+  const char* fallback;
+  const char* meaning;
+};
+
+// The one list of settings the library reads.
+const Setting kSettings[] = {
+    {"VZ_DATA_DIR", VZ_DEFAULT_DATA_DIR, "host application's private data directory"},
+    {"VZ_PLAYER_DATA_DIR", VZ_DEFAULT_PLAYER_DATA_DIR,
+     "player application's data directory (font.otf, instruments.dls)"},
+    {"VZ_SYSTEM_FONTS", VZ_DEFAULT_SYSTEM_FONTS, "system font folder"},
+    {"VZ_AUTOMATION_CONFIG", VZ_DEFAULT_AUTOMATION_CONFIG, "automation configuration file"},
+    {"VZ_VIDEO_SERVICE_URL", VZ_DEFAULT_VIDEO_SERVICE_URL, "video service base URL (scheme and host)"},
+    {"VZ_LOG", "stderr", "Android log sink: stderr, off, or a file path"},
+};
+
+}  // namespace
+
+std::string Get(const char* name) {
+  if (name == nullptr) return std::string();
+  const char* env = std::getenv(name);
+  if (env != nullptr && *env != '\0') return env;
+  for (const Setting& s : kSettings)
+    if (std::strcmp(s.name, name) == 0) return s.fallback;
+  return std::string();
+}
+
+long GetInt(const char* name, long fallback) {
+  std::string text = Get(name);
+  if (text.empty()) return fallback;
+  char* end = nullptr;
+  long value = std::strtol(text.c_str(), &end, 10);
+  return (end != nullptr && *end == '\0') ? value : fallback;
+}
+
+}  // namespace settings
+}  // namespace vz

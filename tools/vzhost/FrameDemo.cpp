@@ -1,0 +1,35 @@
+// Demo scenario: the engine's start-up and shut-down sequence.
+#include <cstdio>
+
+#include "harness/TableLayout.h"
+#include "vzhost/Command.h"
+
+namespace {
+
+bool DemoLibraryFrame() {
+  vzh::Harness h;
+  if (!h.Start()) {
+    std::printf("cannot start the library: %s\n", h.library.Error().c_str());
+    return false;
+  }
+  int entries = 0, filled = 0;
+  for (const vzh::TableLayout& layout : vzh::AllTableLayouts()) {
+    for (const vzh::Position& p : layout.positions) {
+      if (p.kind != vzh::PositionKind::Entry) continue;
+      ++entries;
+      void* word = vzh::WordAt(h.library.T(), layout, p.pos);
+      if (word != nullptr && word != vzh::kUntouched) ++filled;
+    }
+  }
+  h.Tick(10);
+  std::printf("tables: %zu, entry points filled: %d of %d\n", vzh::AllTableLayouts().size(),
+              filled, entries);
+  std::printf("ticks: 10, interface registered with host: %s\n",
+              h.host.getSIInterface() != nullptr ? "yes" : "no");
+  h.library.Stop();
+  return h.host.getSIInterface() != nullptr;
+}
+
+}  // namespace
+
+VZHOST_DEMO("library frame", 0, DemoLibraryFrame);
