@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <mutex>
 
+class DlsChunks;
+
 // What a note needs of its instrument.
 struct CSampleInfo {
   uint32_t m_waveIndex;
@@ -67,7 +69,10 @@ class CPatchManager {
  private:
   CPatchManager();
   ~CPatchManager() = delete;
-  const unsigned char* FindRIFF() const;
+  void DetachImage();
+  CWaveEntry ReadWave(const DlsChunks& dls, const unsigned char* wave, uint32_t length) const;
+  // The source frames of a note in the scratch area (see SampleGenerator.cpp).
+  bool ReserveScratch(uint64_t frames);
 
   const unsigned char* m_imageStart;  // null: no set attached
   const unsigned char* m_imageEnd;
