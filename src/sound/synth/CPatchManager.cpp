@@ -105,7 +105,7 @@ int CPatchManager::PreloadInstruments() {
     uint32_t length = dls.GetChunkLen(ins);
     const unsigned char* insh = dls.FindSubChunk(ins, length, "insh", 4);
     if (insh != nullptr) CPatchBank::AddInstrument(dls.Data32(insh, 4), dls.Data32(insh, 8) & 0x7F, ins);
-    uint64_t next = uint64_t(DlsChunks::OffsetIn(lins, ins)) + 8 + length;
+    uint64_t next = dls.NextOffset(lins, ins);
     ins = next < linsLength ? dls.FindList(lins, linsLength, "ins ", uint32_t(next)) : nullptr;
   }
   return 1;
@@ -125,7 +125,7 @@ int CPatchManager::PreloadSamples() {
       uint32_t length = dls.GetChunkLen(wave);
       if (fill) m_waveTable[count] = ReadWave(dls, wave, length);
       ++count;
-      uint64_t next = uint64_t(DlsChunks::OffsetIn(pool, wave)) + 8 + length;
+      uint64_t next = dls.NextOffset(pool, wave);
       wave = next < poolLength ? dls.FindList(pool, poolLength, "wave", uint32_t(next)) : nullptr;
     }
     if (!fill) {

@@ -37,7 +37,8 @@ const unsigned char* DlsChunks::FindSubChunk(const unsigned char* chunk, uint32_
     const unsigned char* sub = chunk + position;
     if (!HeaderFits(sub)) return nullptr;
     if (IsId(sub, id)) return sub;
-    position += 8 + uint64_t(GetChunkLen(sub));
+    uint32_t subLength = GetChunkLen(sub);
+    position += 8 + uint64_t(subLength) + (subLength & 1);
   } while (position < length);
   return nullptr;
 }
@@ -46,7 +47,7 @@ const unsigned char* DlsChunks::FindList(const unsigned char* chunk, uint32_t le
                                          const char* type, uint32_t offset) const {
   for (const unsigned char* sub = GetSubChunk(chunk, length, offset); sub != nullptr;) {
     if (IsId(sub, "LIST") && GetChunkLen(sub) >= 4 && std::memcmp(sub + 8, type, 4) == 0) return sub;
-    uint64_t next = uint64_t(OffsetIn(chunk, sub)) + 8 + GetChunkLen(sub);
+    uint64_t next = NextOffset(chunk, sub);
     if (next > 0xFFFFFFFFu) return nullptr;
     sub = GetSubChunk(chunk, length, uint32_t(next));
   }

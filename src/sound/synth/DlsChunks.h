@@ -31,9 +31,11 @@ class DlsChunks {
   uint32_t Data32(const unsigned char* chunk, uint32_t offset) const;
   uint16_t Data16(const unsigned char* chunk, uint32_t offset) const;
 
-  // The offset of `sub` past the parent's header, for stepping on from it.
-  static uint32_t OffsetIn(const unsigned char* parent, const unsigned char* sub) {
-    return uint32_t(sub - parent - 8);
+  // The offset, past the parent's header, of the chunk that follows `sub`;
+  // an odd-sized chunk is followed by its RIFF pad byte.
+  uint64_t NextOffset(const unsigned char* parent, const unsigned char* sub) const {
+    uint32_t length = GetChunkLen(sub);
+    return uint64_t(sub - parent - 8) + 8 + length + (length & 1);
   }
   static bool IsId(const unsigned char* chunk, const char* id);
 

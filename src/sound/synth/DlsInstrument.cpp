@@ -60,7 +60,7 @@ int CPatchManager::FindRegion(const unsigned char* instrument, unsigned char key
     const unsigned char* region = dls.FindList(regions, regionsLength, "rgn ", uint32_t(offset));
     if (region == nullptr) break;
     if (RegionCovers(dls, region, key, velocity)) chosen = region;  // the last match wins
-    offset = uint64_t(DlsChunks::OffsetIn(regions, region)) + dls.GetChunkLen(region) + 8;
+    offset = dls.NextOffset(regions, region);
   }
   if (chosen == nullptr) return 0;
   uint32_t chosenLength = dls.GetChunkLen(chosen);
@@ -98,7 +98,7 @@ int CPatchManager::FindArticulation(const unsigned char* instrument, CSampleInfo
       ApplyConnection(dls.Data16(art, at), dls.Data16(art, at + 4), int32_t(dls.Data32(art, at + 8)),
                       info);
     }
-    uint64_t next = uint64_t(DlsChunks::OffsetIn(list, art)) + 8 + artLength;
+    uint64_t next = dls.NextOffset(list, art);
     art = next < length ? dls.FindSubChunk(list, length, "art1", uint32_t(next)) : nullptr;
   }
   return 1;

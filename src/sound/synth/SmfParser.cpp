@@ -167,6 +167,10 @@ void CMidiDecomp::BuildTempoMap() {
   // later event in file order wins, as a zero-length segment.
   std::stable_sort(m_tempoEvents.begin(), m_tempoEvents.end(),
                    [](const TempoEvent& a, const TempoEvent& b) { return a.tick < b.tick; });
+  // Until the first tempo event the file runs at 120 beats per minute, so
+  // the map covers every tick from 0 and time never runs backwards.
+  if (!m_tempoEvents.empty() && m_tempoEvents.front().tick > 0)
+    SetTempo(0, kDefaultTempo, m_tempoEvents.front().division);
   for (const TempoEvent& event : m_tempoEvents) SetTempo(event.tick, event.tempo, event.division);
 }
 
