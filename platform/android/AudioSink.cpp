@@ -45,10 +45,7 @@ class WavSink : public Sink {
     m_dataBytes += static_cast<uint32_t>(std::fwrite(samples, 1, bytes, m_file));
     WriteHeader();
   }
-  void Complete() override {
-    WriteHeader();
-    std::fflush(m_file);
-  }
+  void Complete() override { WriteHeader(); }
 
  private:
   void WriteHeader() {
@@ -68,6 +65,7 @@ class WavSink : public Sink {
     PutLE(h + 40, m_dataBytes, 4);
     std::fseek(m_file, 0, SEEK_SET);
     std::fwrite(h, 1, sizeof h, m_file);
+    std::fflush(m_file);
   }
 
   FILE* m_file;
