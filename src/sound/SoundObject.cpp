@@ -7,6 +7,7 @@
 
 #include "sound/MP3Header.h"
 #include "sound/SoundTiming.h"
+#include "sound/synth/CMidiDecomp.h"
 
 namespace {
 
@@ -50,6 +51,8 @@ SoundObject::SoundObject()
       m_remainingSamples(0),
       m_deviceOpen(false),
       m_kind(kNone),
+      m_midiDecoder(nullptr),
+      m_sound{0, nullptr, 0},
       m_loops(0),
       m_bufferBytes(16384),
       m_readIndex(0),
@@ -82,6 +85,7 @@ SoundObject::~SoundObject() {
   vz::sound::UnregisterAlarmTarget(this);
   m_device.Unload();
   ClosePlatformSound();
+  delete m_midiDecoder;
   if (m_mp3Decoder != nullptr && m_destroyDecompressor != nullptr)
     m_destroyDecompressor(m_mp3Decoder);
   if (m_soundLibrary != nullptr) dlclose(m_soundLibrary);
@@ -168,11 +172,31 @@ int SoundObject::PlaySound(const void* data, unsigned long length, unsigned long
     m_loops = static_cast<int32_t>(loops);
     return 1;
   }
-  int started = StartMP3(data, length);
+  bool melody = HasTag(data, length, "MThd") || HasTag(data, length, "melo");
+  int started = melody ? StartMelody(data, length) : StartMP3(data, length);
   if (started != 1) return started;
   m_writeIndex = m_readIndex = 0;
   ReportStatus(0);
   m_loops = static_cast<int32_t>(loops);
+  return 1;
+}
+
+// Melodies render at 22050 Hz, 16 bits, mono, whatever the stream format.
+int SoundObject::StartMelody(const void* data, unsigned long length) {
+  m_kind = kMelody;
+  if (InitializePlatformSound(EI_StreamSoundInfo{3, 2, 1}) == 0) {
+    m_kind = kNone;
+    return 0;
+  }
+  m_sound.m_image = static_cast<const unsigned char*>(data);
+  m_sound.m_imageLength = static_cast<uint32_t>(length);
+  delete m_midiDecoder;
+  m_midiDecoder = new (std::nothrow) CMidiDecomp();
+  if (m_midiDecoder == nullptr) {
+    m_kind = kNone;
+    return 0;
+  }
+  RestartPass();
   return 1;
 }
 
@@ -210,6 +234,12 @@ int SoundObject::StartMP3(const void* data, unsigned long length) {
 }
 
 void SoundObject::RestartPass() {
+  if (m_kind == kMelody) {
+    m_midiDecoder->SetChannelFilter(255);
+    m_midiDecoder->Setup(&m_sound, false);
+    m_remainingSamples = static_cast<int32_t>(m_sound.m_totalFrames);
+    return;
+  }
   m_remainingSamples = static_cast<int32_t>(m_mp3Samples);
   EI_StreamSoundDecompressorInfo info = {m_mp3Data, m_mp3Length, 0, 1};
   if (m_setupDecompressor != nullptr) m_setupDecompressor(m_mp3Decoder, &info);

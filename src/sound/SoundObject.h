@@ -13,11 +13,14 @@
 #include <atomic>
 
 #include "sound/UnixSoundOSS.h"
+#include "sound/synth/CSoundDecomp.h"
 #include "util/MPCriticalSection.h"
 #include "vorazaduz/Engine.h"
 #include "vorazaduz/GenTimer.h"
 #include "vorazaduz/Sound.h"
 #include "vorazaduz/WMClientInterface.h"
+
+class CMidiDecomp;
 
 class SoundObject : public GenTimerListener {
  public:
@@ -78,6 +81,7 @@ class SoundObject : public GenTimerListener {
   int ClosePlatformSound();
   void ReleaseDevice();
   void ComputeGeometry(const EI_StreamSoundInfo& format);
+  int StartMelody(const void* data, unsigned long length);
   int StartMP3(const void* data, unsigned long length);
   void RestartPass();
   int StepStream();
@@ -96,6 +100,8 @@ class SoundObject : public GenTimerListener {
   int32_t m_remainingSamples;  // guarded by m_bufferLock
   std::atomic<bool> m_deviceOpen;
   std::atomic<int32_t> m_kind;
+  CMidiDecomp* m_midiDecoder;  // owned; guarded by m_bufferLock
+  CSound m_sound;              // the melody image; guarded by m_bufferLock
   int32_t m_loops;        // guarded by m_bufferLock
   int32_t m_bufferBytes;  // changed under both locks
   RingBuffer m_buffers[kBufferCount];  // guarded by m_bufferLock

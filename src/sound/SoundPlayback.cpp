@@ -2,6 +2,8 @@
 // buffers (engine's timer tick).
 #include "sound/SoundObject.h"
 
+#include "sound/synth/CMidiDecomp.h"
+
 int SoundObject::FillSoundBuffer() {
   bool finished = false;
   int progressed = 0;
@@ -60,7 +62,9 @@ int SoundObject::StepEventSound(bool* finished) {
 bool SoundObject::DecodeBuffer(int index) {
   RingBuffer& target = m_buffers[index];
   long frames = 0;
-  if (m_decompressSound != nullptr && m_mp3Decoder != nullptr)
+  if (m_kind == kMelody)
+    frames = m_midiDecoder->Decompress(reinterpret_cast<short*>(target.block), kFramesPerBuffer);
+  else if (m_decompressSound != nullptr && m_mp3Decoder != nullptr)
     frames = m_decompressSound(m_mp3Decoder, target.block, kFramesPerBuffer);
   if (frames <= 0) {
     m_remainingSamples = 0;
