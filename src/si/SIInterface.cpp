@@ -1,6 +1,9 @@
 #include "si/SIInterface.h"
 
 #include <cstdio>
+#include <new>
+
+#include "sound/SoundObject.h"
 
 int SIInterface::secDiffFromUTC = 0;
 void* SIInterface::m_SharedMemory = nullptr;
@@ -36,9 +39,16 @@ void SIInterface::initialize(WMClientInterface* host) {
   m_host->setSIInterface(this);
 }
 
-void SIInterface::initSoundObject(int rateCode, int channels) {}
+void SIInterface::initSoundObject(int rateCode, int channels) {
+  delete m_soundObject;
+  m_soundObject = new (std::nothrow) SoundObject();
+  if (m_soundObject != nullptr) m_soundObject->Initialize(m_host, rateCode, channels);
+}
 
-void SIInterface::release() {}
+void SIInterface::release() {
+  delete m_soundObject;
+  m_soundObject = nullptr;
+}
 
 void SIInterface::cleanup() {}
 
@@ -50,10 +60,14 @@ int SIInterface::deletePersistentObjects() { return 0; }
 // handler, sound object, image decoder, socket handler, stream registry.
 void SIInterface::registerWithTimer(GenTimer* timer) {
   if (timer == nullptr) return;
+  timer->AddTimer(m_soundObject, 2);
 }
 
 void SIInterface::unRegisterWithTimer(GenTimer* timer) {
   if (timer == nullptr) return;
+  timer->RemoveTimer(m_soundObject);
 }
 
-void SIInterface::updateSoundInfo(int value, unsigned long* info) {}
+void SIInterface::updateSoundInfo(int value, unsigned long* info) {
+  if (m_soundObject != nullptr) m_soundObject->UpdateSoundInfo(value, info);
+}
