@@ -87,7 +87,11 @@ int CMidiRenderer::Mix(short* destination, unsigned long start, unsigned long en
   unsigned long to = std::min<unsigned long>(end, note->m_stop);
   if (from == to) return 0;
   const short* block = note->GetBuffer();
-  if (block == nullptr || from >= to) return 1;
+  if (block == nullptr) return 1;
+  // Building the block may have extended the stop by the release tail; the
+  // tail plays from this range on, so it has no gap where it begins.
+  to = std::min<unsigned long>(end, note->m_stop);
+  if (from >= to) return 1;
   AddSaturated(destination + (from - start), block + (from - note->m_start), to - from);
   return 1;
 }
