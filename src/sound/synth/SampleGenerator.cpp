@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "sound/synth/CMidiDecomp.h"
 #include "sound/synth/CNote.h"
 #include "sound/synth/CPatchManager.h"
@@ -125,6 +129,40 @@ void AssembleSource(const CWaveEntry& wave, Loop loop, uint64_t need, short* scr
 
 inline short Scale(short sample, double factor) { return short(int(sample * factor)); }
 
+// Scale() over a run with one factor of at most 1, four samples at a time
+// where SSE2 is there (the same products, truncated the same way).
+void ScaleRun(short* samples, uint64_t count, double factor) {
+  uint64_t i = 0;
+#ifdef __SSE2__
+  const __m128d f = _mm_set1_pd(factor);
+  for (; i + 4 <= count; i += 4) {
+    __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples + i));
+    __m128i wide = _mm_srai_epi32(_mm_unpacklo_epi16(s, s), 16);
+    __m128i low = _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(wide), f));
+    __m128i high = _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(wide, 0xEE)), f));
+    __m128i products = _mm_unpacklo_epi64(low, high);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(samples + i), _mm_packs_epi32(products, products));
+  }
+#endif
+  for (; i < count; ++i) samples[i] = Scale(samples[i], factor);
+}
+
+// The start of the run of samples of magnitude 15 or less that ends at
+// `count`.
+uint64_t QuietTailStart(const short* samples, uint64_t count) {
+#ifdef __SSE2__
+  const __m128i high = _mm_set1_epi16(15), low = _mm_set1_epi16(-15);
+  while (count >= 8) {
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + count - 8));
+    __m128i loud = _mm_or_si128(_mm_cmpgt_epi16(s, high), _mm_cmplt_epi16(s, low));
+    if (_mm_movemask_epi8(loud) != 0) break;
+    count -= 8;
+  }
+#endif
+  while (count > 0 && std::abs(samples[count - 1]) <= 15) --count;
+  return count;
+}
+
 // Calls visit(from, to, index) for the runs of k in [0, count) that share
 // the attenuation index min(960, k × 960 / span), in order: the same
 // indices as computing it per sample, without a division per sample.
@@ -145,7 +183,7 @@ void ForEachIndexRun(uint64_t count, uint64_t span, Visit visit) {
 
 void ShapeFade(short* block, uint64_t total, double g) {
   uint64_t held = (2 * total) / 10;
-  for (uint64_t i = 0; i < held; ++i) block[i] = Scale(block[i], g);
+  ScaleRun(block, held, g);
   uint64_t m = total - held;
   // Signed counts convert to double in one instruction.
   int64_t span = int64_t(m);
@@ -166,11 +204,9 @@ uint64_t ShapeEnvelope(short* block, const Envelope& e, uint64_t length, double 
   }
   short* decay = block + e.attack;
   ForEachIndexRun(e.decay, e.fullDecay, [&](uint64_t from, uint64_t to, uint64_t index) {
-    double factor = g * atten[index];
-    for (uint64_t k = from; k < to; ++k) decay[k] = Scale(decay[k], factor);
+    ScaleRun(decay + from, to - from, g * atten[index]);
   });
-  short* sustain = decay + e.decay;
-  for (uint64_t k = 0; k < e.sustain; ++k) sustain[k] = Scale(sustain[k], e.sus * g);
+  ScaleRun(decay + e.decay, e.sustain, e.sus * g);
   // From the first run whose factor brings even full scale to 15 or less,
   // the tail is inaudible and the note stops before it: those samples are
   // never played and are left silent.
@@ -183,12 +219,10 @@ uint64_t ShapeEnvelope(short* block, const Envelope& e, uint64_t length, double 
       inaudible = from;
       return;
     }
-    for (uint64_t k = from; k < to; ++k) release[k] = Scale(release[k], factor);
+    ScaleRun(release + from, to - from, factor);
   });
   std::fill(release + inaudible, release + e.release, short(0));
-  uint64_t quietFrom = inaudible;
-  while (quietFrom > 0 && std::abs(release[quietFrom - 1]) <= 15) --quietFrom;
-  return quietFrom;
+  return QuietTailStart(release, inaudible);
 }
 
 }  // namespace
