@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/SoundFixtures.h"
 #include "sound/synth/CMidiDecomp.h"
 #include "sound/synth/CPatchManager.h"
 
@@ -91,9 +92,12 @@ void BM_FluidsynthSong(benchmark::State& state) {
   std::string command = std::string("fluidsynth -ni -F ") + out + " -r 22050 " + VZ_SF2_SOURCE + " " + kSong;
   for (auto _ : state)
     if (RunQuiet(command) != 0) state.SkipWithError("fluidsynth failed");
+  vzh::WavFile wav = vzh::ReadWav(out);
   unlink(out.c_str());
+  double seconds = wav.ok && wav.rate != 0 ? double(wav.Frames()) / wav.rate : 0;
+  state.counters["music_s"] = seconds;
   state.counters["realtime"] =
-      benchmark::Counter(196.2 * double(state.iterations()), benchmark::Counter::kIsRate);
+      benchmark::Counter(seconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FluidsynthSong)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
