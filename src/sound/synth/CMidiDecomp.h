@@ -19,6 +19,9 @@ struct CTempo {
   uint32_t m_span;  // samples from start to end tick
 };
 
+// A decoder is used by one thread at a time: the sound object calls Setup
+// and Decompress under its buffer lock, so the fields below take no lock of
+// their own.
 class CMidiDecomp : public CSoundDecomp {
  public:
   CMidiDecomp();

@@ -47,6 +47,9 @@ class CPatchManager {
   // Detaches the set and forgets its index.
   int ClosePatchsetFile();
 
+  // The steps of GetPatch, public for inspection: they read the attached set
+  // without taking the lock, so call them only while no other thread attaches
+  // a set or builds a note.
   int PreloadInstruments();
   int PreloadSamples();
   const unsigned char* FindInstrument(unsigned short bankKey, unsigned char program,
