@@ -199,26 +199,20 @@ TEST_F(SoundPlayback, DecoderLibraryFailuresLogTwoLinesAndRefuseTheMp3) {
   EXPECT_EQ(s.h.host.LogMessages(), std::vector<std::string>{"SI_PlaySound\r\n"});
 }
 
-// The scenario of a mono melody followed by a stereo MP3: the ring must be
-// reallocated for the MP3's larger blocks. Same format twice: device reused.
+// A mono sound that ended by itself leaves the device open; a stereo MP3
+// must not reuse it (its blocks are twice the ring's). Same format: reused.
 TEST_F(SoundPlayback, DeviceIsReusedOnlyInTheSameFormat) {
-  // One note of a quarter second: MThd, one track, note on, note off.
-  const unsigned char smf[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
-                               'M', 'T', 'r', 'k', 0, 0, 0, 12, 0x00, 0x90, 60, 100,
-                               0x30, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00};
-  std::vector<unsigned char> melody(smf, smf + sizeof smf);
-  std::vector<unsigned char> mp3 = Mp3("tone", 44100, 2, 0.5, "-b 128");
-  vzh::WavFile reference = Reference("tone");
+  std::vector<unsigned char> mono = Mp3("mono", 22050, 1, 0.3, "-b 32");
+  std::vector<unsigned char> stereo = Mp3("stereo", 44100, 2, 0.5, "-b 128");
+  vzh::WavFile reference = Reference("stereo");
   Session s;
-  ASSERT_EQ(s.Play(melody), 1);
+  ASSERT_EQ(s.Play(mono), 1);
   ASSERT_TRUE(s.WaitFinished(1));
   vzh::WavFile first = vzh::ReadWav(wav);
-  ASSERT_TRUE(first.ok);
   EXPECT_EQ(first.rate, 22050u);
   EXPECT_EQ(first.channels, 1);
-  EXPECT_GT(first.Frames(), 0u);
 
-  ASSERT_EQ(s.Play(mp3), 1);
+  ASSERT_EQ(s.Play(stereo), 1);
   ASSERT_TRUE(s.WaitFinished(2));
   vzh::WavFile second = vzh::ReadWav(wav);  // a new track in the new format
   ASSERT_TRUE(second.ok);
@@ -226,7 +220,7 @@ TEST_F(SoundPlayback, DeviceIsReusedOnlyInTheSameFormat) {
   EXPECT_EQ(second.channels, 2);
   EXPECT_EQ(second.Frames(), reference.Frames());
 
-  ASSERT_EQ(s.Play(mp3), 1);
+  ASSERT_EQ(s.Play(stereo), 1);
   ASSERT_TRUE(s.WaitFinished(3));
   EXPECT_EQ(vzh::WavFrames(wav), 2 * reference.Frames());  // same track went on
 }

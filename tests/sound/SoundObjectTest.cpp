@@ -1,6 +1,7 @@
-// The sound object on its own, in real time: the feeder keeps a 44.1 kHz
-// track from running dry, and the alarm steps of an embedder feed the latest
-// sound object when no output thread does.
+// The sound object on its own: the feeder keeps a 44.1 kHz track from running
+// dry in real time, a melody plays at 22050 Hz mono and leaves the device to
+// be reopened for a stereo MP3, and the alarm steps of an embedder feed the
+// latest sound object when no output thread does.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -41,7 +42,7 @@ struct Direct {
   SoundObject sound;
 };
 
-TEST(RealTime, A44100HzStereoMp3PlaysWithoutUnderrun) {
+TEST(SoundObject, A44100HzStereoMp3PlaysWithoutUnderrun) {
   setenv("VZ_AUDIO_OUT", "null", 1);
   setenv("VZ_AUDIO_FAST", "0", 1);
   setenv("VZ_LOG", "off", 1);
@@ -58,7 +59,44 @@ TEST(RealTime, A44100HzStereoMp3PlaysWithoutUnderrun) {
   vzh::RemoveTree(dir);
 }
 
-TEST(RealTime, AlarmStepsFeedTheLatestSoundObject) {
+// One quarter-second note: MThd, one track, note on, note off, end of track.
+const unsigned char kMelody[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
+                                 'M', 'T', 'r', 'k', 0, 0, 0, 12, 0x00, 0x90, 60, 100,
+                                 0x30, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00};
+
+TEST(SoundObject, MonoMelodyThenStereoMp3ReopensTheDevice) {
+  std::string dir = vzh::MakeTempDir("melody");
+  std::string wav = dir + "/out.wav";
+  setenv("VZ_AUDIO_OUT", wav.c_str(), 1);
+  setenv("VZ_AUDIO_FAST", "1", 1);
+  setenv("VZ_LOG", "off", 1);
+  std::string mp3 = vzh::MakeMp3(dir, "tone", 44100, 2, 0.5, "-b 128");
+  std::vector<unsigned char> image;
+  ASSERT_TRUE(!mp3.empty() && vzh::ReadFileBytes(mp3, &image));
+  Direct d;
+  ASSERT_EQ(d.sound.PlaySound(kMelody, sizeof kMelody, 1), 1);
+  EXPECT_EQ(d.sound.CurrentKind(), SoundObject::kMelody);
+  ASSERT_TRUE(d.Until([&] { return d.engine.CountCalls("soundStatus") == 2; }, 5000));
+  EXPECT_EQ(d.sound.CurrentKind(), SoundObject::kNone);
+  vzh::WavFile melody = vzh::ReadWav(wav);
+  ASSERT_TRUE(melody.ok);
+  EXPECT_EQ(melody.rate, 22050u);
+  EXPECT_EQ(melody.channels, 1);
+  // A quarter note at the default 120 bpm lasts 0.25 s; whole blocks are written.
+  EXPECT_GE(melody.Frames(), 22050u / 4);
+  EXPECT_LT(melody.Frames(), 22050u / 4 + 4096);
+
+  ASSERT_EQ(d.sound.PlaySound(image.data(), image.size(), 1), 1);
+  ASSERT_TRUE(d.Until([&] { return d.engine.CountCalls("soundStatus") == 4; }, 5000));
+  vzh::WavFile out = vzh::ReadWav(wav);
+  ASSERT_TRUE(out.ok);
+  EXPECT_EQ(out.rate, 44100u);
+  EXPECT_EQ(out.channels, 2);
+  EXPECT_NEAR(static_cast<double>(out.Frames()), 0.5 * 44100, 1152);
+  vzh::RemoveTree(dir);
+}
+
+TEST(SoundObject, AlarmStepsFeedTheLatestSoundObject) {
   EXPECT_EQ(GetSoundTimerInterval(), 180000);
   SetSoundTimerInterval(5000);
   EXPECT_EQ(GetSoundTimerInterval(), 5000);
