@@ -139,8 +139,7 @@ int SoundObject::InitializePlatformSound(const EI_StreamSoundInfo& format) {
   return 1;
 }
 
-// Closes the device and frees the ring; the caller holds or takes no lock
-// after the buffer lock.
+// Closes the device and frees the ring, under both locks.
 void SoundObject::ReleaseDevice() {
   MPLock state(m_stateLock);
   MPLock buffers(*m_bufferLock);

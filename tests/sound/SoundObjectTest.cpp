@@ -96,6 +96,30 @@ TEST(SoundObject, MonoMelodyThenStereoMp3ReopensTheDevice) {
   vzh::RemoveTree(dir);
 }
 
+// With no device there are no blocks to decode into: the start fails like a
+// melody's, and later steps do nothing.
+TEST(SoundObject, Mp3WhoseDeviceFailsToOpenDoesNotStart) {
+  std::string dir = vzh::MakeTempDir("no-device");
+  setenv("VZ_AUDIO_OUT", "null", 1);
+  setenv("VZ_AUDIO_FAST", "1", 1);
+  setenv("VZ_LOG", "off", 1);
+  std::string mp3 = vzh::MakeMp3(dir, "tone", 44100, 2, 0.3, "-b 128");
+  std::vector<unsigned char> image;
+  ASSERT_TRUE(!mp3.empty() && vzh::ReadFileBytes(mp3, &image));
+  Direct d;
+  android::AudioTrack::FailNextSet(android::NO_INIT);
+  EXPECT_EQ(d.sound.PlaySound(image.data(), image.size(), 1), 0);
+  EXPECT_EQ(d.sound.CurrentKind(), SoundObject::kNone);
+  EXPECT_EQ(d.sound.FillSoundBuffer(), 0);
+  EXPECT_EQ(d.sound.PlayStreamSoundBuffer(image.data()), 1);  // closed: ignored
+  d.Until([] { return false; }, 50);
+  EXPECT_EQ(d.engine.CountCalls("soundStatus"), 0);
+  // The next start opens the device and plays.
+  EXPECT_EQ(d.sound.PlaySound(image.data(), image.size(), 1), 1);
+  EXPECT_TRUE(d.Until([&] { return d.engine.CountCalls("soundStatus") == 2; }, 5000));
+  vzh::RemoveTree(dir);
+}
+
 TEST(SoundObject, AlarmStepsFeedTheLatestSoundObject) {
   EXPECT_EQ(GetSoundTimerInterval(), 180000);
   SetSoundTimerInterval(5000);
