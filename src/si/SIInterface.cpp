@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "text/FontFreeType.h"
+
 int SIInterface::secDiffFromUTC = 0;
 void* SIInterface::m_SharedMemory = nullptr;
 int SIInterface::m_ShmRefCnt = 0;
@@ -15,7 +17,9 @@ SIInterface::SIInterface()
       m_storageHandler(nullptr),
       m_host(nullptr),
       m_imageDecoder(nullptr),
-      m_socketHandler(nullptr) {}
+      m_socketHandler(nullptr) {
+  FontFreeType::Init();
+}
 
 SIInterface::~SIInterface() { release(); }
 
