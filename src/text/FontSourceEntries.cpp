@@ -52,11 +52,8 @@ int SIInterface::SI_NewFontSource(VZ_Object* handle, EI_FontInfo* info, EI_FontS
   EI_FontSource* made = new (std::nothrow) EI_FontSource{{0, 1, 0, 0}, nullptr, 0, 0};
   if (made == nullptr) return 0;
   if (SI_StartFontAccess(handle, made)) {
-    long size = static_cast<PlatformFile*>(made->file)->GetFileSize();
-    made->fileSize = size > 0 ? static_cast<uint32_t>(size) : 0;
     FontSourceInternalData header;
     read_header(&header, made, 0);
-    made->collection = header.tableDirOffset != 0 ? 1 : 0;
     SI_EndFontAccess(handle, made);
     if (header.numFonts == 0) {
       SI_FreeFontSource(handle, made);
@@ -106,7 +103,15 @@ int SIInterface::SI_StartFontAccess(VZ_Object* handle, EI_FontSource* source) {
   if (source == nullptr) return 0;
   if (source->file != nullptr) return 1;
   std::string path = vz::settings::Get("VZ_PLAYER_DATA_DIR") + "/font.otf";
-  return PlatformFile::OpenFile(path.c_str(), 0, &source->file);
+  if (!PlatformFile::OpenFile(path.c_str(), 0, &source->file)) return 0;
+  // Size and kind are learnt whenever the file opens, so a source whose file
+  // appeared only after its creation reads it like any other.
+  long size = static_cast<PlatformFile*>(source->file)->GetFileSize();
+  source->fileSize = size > 0 ? static_cast<uint32_t>(size) : 0;
+  FontSourceInternalData header;
+  read_header(&header, source, 0);
+  source->collection = header.tableDirOffset != 0 ? 1 : 0;
+  return 1;
 }
 
 int SIInterface::SI_EndFontAccess(VZ_Object* handle, EI_FontSource* source) {
