@@ -19,6 +19,16 @@ FT_Matrix ToFT(const Matrix& m) {
   return ft;
 }
 
+// The library handle lives as long as the code that uses it: released when
+// this library is unloaded, so an engine that unloads and reloads it does not
+// leave a FreeType instance behind each time.
+struct FreeTypeAtUnload {
+  ~FreeTypeAtUnload() {
+    if (FontFreeType::sFtLibrary != nullptr) FT_Done_FreeType(FontFreeType::sFtLibrary);
+    FontFreeType::sFtLibrary = nullptr;
+  }
+} s_freeTypeAtUnload;
+
 int32_t ClampTo32(int64_t v) {
   if (v > INT32_MAX) return INT32_MAX;
   if (v < INT32_MIN) return INT32_MIN;

@@ -37,7 +37,7 @@ TempDir::~TempDir() {
 void TempDir::Write(const std::string& name, const std::vector<unsigned char>& bytes) const {
   FILE* f = std::fopen(File(name).c_str(), "wb");
   if (f == nullptr) return;
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
 }
 
