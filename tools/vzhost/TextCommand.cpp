@@ -358,7 +358,8 @@ bool DemoDeviceText() {
     return false;
   }
   vzh::Harness h;
-  if (!h.Start() || CreateFont(h, "sans", false, false) == nullptr) {
+  void* font = h.Start() ? CreateFont(h, "sans", false, false) : nullptr;
+  if (font == nullptr) {
     std::printf("cannot start the library or load a font\n");
     return false;
   }
@@ -380,6 +381,7 @@ bool DemoDeviceText() {
   std::string out = (fs::temp_directory_path() / "vzhost-text-demo.png").string();
   bool written = WritePng(out, canvas);
   std::printf("image: %s%s\n", out.c_str(), written ? "" : " (not written)");
+  h.library.T().initTextRenderingFncsTable.SI_DestroyFont(h.Handle(), font);
   h.library.Stop();
   // The fallback's CJK glyphs are a full em wide; the selected font's
   // placeholder glyphs would be narrower.
