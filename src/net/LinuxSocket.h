@@ -39,6 +39,7 @@ class LinuxSocket {
   // Parses dotted IPv4 text into m_ipInfo; 1 on success, 0 otherwise.
   int FillIpFromString(const char* text);
 
+  // The handler's tick reads and moves these directly.
   int m_state;
   int m_connectResult;           // last connection attempt: 1 success, 0 failure
   unsigned char* m_sendBuffer;   // queued outgoing bytes, or null

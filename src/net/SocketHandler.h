@@ -6,6 +6,7 @@
 #include <sys/select.h>
 
 #include "util/Win32Map.h"
+#include "vorazaduz/Engine.h"
 #include "vorazaduz/GenTimer.h"
 #include "vorazaduz/Sockets.h"
 #include "vorazaduz/WMClientInterface.h"
