@@ -9,11 +9,13 @@ const unsigned short kPrivateFontFamily[] = {'C', 'o', 'r', 'i', 'n', ' ', 'T', 
 namespace {
 
 // A big-endian value of `bytes` bytes at `offset`; 0 when it does not lie
-// entirely inside the file.
-uint32_t ReadBigEndian(EI_FontSource* source, unsigned long offset, unsigned long bytes) {
+// entirely inside the file. Offsets are 64-bit so that no sum of file
+// values wraps around where unsigned long has 32 bits.
+uint32_t ReadBigEndian(EI_FontSource* source, uint64_t offset, unsigned long bytes) {
+  if (offset + bytes > source->fileSize) return 0;
   unsigned char raw[4] = {0, 0, 0, 0};
   unsigned long length = bytes;
-  if (SIInterface::SI_CopyOTFontData(nullptr, source, 0, 0, offset, &length,
+  if (SIInterface::SI_CopyOTFontData(nullptr, source, 0, 0, static_cast<unsigned long>(offset), &length,
                                      reinterpret_cast<char*>(raw)) != 1 ||
       length != bytes)
     return 0;
@@ -36,7 +38,7 @@ void read_header(FontSourceInternalData* data, EI_FontSource* source, unsigned i
   if (tag == FontTag("ttcf")) {
     data->numFonts = source->fileSize >= 12 ? ReadBigEndian(source, 8, 4) : 0;
     if (fontIndex < data->numFonts)
-      data->tableDirOffset = ReadBigEndian(source, 12 + 4 * static_cast<unsigned long>(fontIndex), 4);
+      data->tableDirOffset = ReadBigEndian(source, 12 + 4 * static_cast<uint64_t>(fontIndex), 4);
     version = ReadBigEndian(source, data->tableDirOffset, 4);
   } else {
     data->numFonts = 1;
@@ -48,15 +50,15 @@ void read_header(FontSourceInternalData* data, EI_FontSource* source, unsigned i
   }
   data->sfntVersion = version;
   data->fontIndex = fontIndex;
-  data->numTables = static_cast<uint16_t>(ReadBigEndian(source, data->tableDirOffset + 4UL, 2));
+  data->numTables = static_cast<uint16_t>(ReadBigEndian(source, data->tableDirOffset + uint64_t{4}, 2));
 }
 
 void read_table_record_tag(FontTableRecord* record, EI_FontSource* source,
                            unsigned int tableDirOffset, unsigned int tag) {
   *record = FontTableRecord{0, 0, 0};
-  unsigned long count = ReadBigEndian(source, tableDirOffset + 4UL, 2);
-  for (unsigned long i = 0; i < count; ++i) {
-    unsigned long at = tableDirOffset + 12UL + 16 * i;
+  uint32_t count = ReadBigEndian(source, tableDirOffset + uint64_t{4}, 2);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint64_t at = tableDirOffset + uint64_t{12} + uint64_t{16} * i;
     if (ReadBigEndian(source, at, 4) != tag) continue;
     record->tag = tag;
     record->offset = ReadBigEndian(source, at + 8, 4);

@@ -15,12 +15,13 @@ const unsigned short kFallbackValue0 = 0;
 const unsigned short kFallbackValue1 = 35;
 
 // Reads `*length` bytes at `position` into `buffer`; `*length` becomes the
-// count read. Returns 1 when anything was read.
-int ReadAt(EI_FontSource* source, unsigned long position, unsigned long* length, char* buffer) {
+// count read. Returns 1 when anything was read. The position is 64-bit so a
+// table offset from the file plus the caller's offset cannot wrap around.
+int ReadAt(EI_FontSource* source, uint64_t position, unsigned long* length, char* buffer) {
   PlatformFile* file = static_cast<PlatformFile*>(source->file);
   unsigned long wanted = *length;
   *length = 0;
-  if (file == nullptr || wanted == 0) return 0;
+  if (file == nullptr || wanted == 0 || position >= source->fileSize) return 0;
   if (file->SeekFile(static_cast<long>(position), 0) != 1) return 0;
   *length = file->ReadFile(reinterpret_cast<unsigned char*>(buffer), wanted);
   return *length > 0 ? 1 : 0;
@@ -96,7 +97,7 @@ int SIInterface::SI_CopyOTFontData(VZ_Object* handle, EI_FontSource* source, int
   // An offset at or past the table's end reads nothing, not the next table.
   unsigned long left = offset < table.length ? table.length - offset : 0;
   if (*length > left) *length = left;
-  return ReadAt(source, table.offset + offset, length, buffer);
+  return ReadAt(source, uint64_t{table.offset} + offset, length, buffer);
 }
 
 int SIInterface::SI_StartFontAccess(VZ_Object* handle, EI_FontSource* source) {
