@@ -1,0 +1,3 @@
+#pragma once
+// The library's own line in the system log: information priority, tag "lumarin##".
+void androidLog(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,86 @@
+#include "util/DblLnkList.h"
+
+DblLnkNode::~DblLnkNode() {
+  if (m_list != nullptr) m_list->Remove(this);
+}
+
+bool DblLnkNode::Link(DblLnkList* list, DblLnkNode* prev, DblLnkNode* next) {
+  m_list = list;
+  if (prev == nullptr || next == nullptr) return false;
+  m_prev = prev;
+  m_next = next;
+  prev->m_next = this;
+  next->m_prev = this;
+  return true;
+}
+
+bool DblLnkNode::Unlink() {
+  m_list = nullptr;
+  if (m_prev == nullptr || m_next == nullptr) return false;
+  m_prev->m_next = m_next;
+  m_next->m_prev = m_prev;
+  m_prev = nullptr;
+  m_next = nullptr;
+  return true;
+}
+
+DblLnkList::DblLnkList(MemoryAllocator* allocator)
+    : m_sentinel(nullptr), m_count(0), m_allocator(allocator) {
+  if (allocator == nullptr) {
+    m_sentinel = new DblLnkNode();
+    m_sentinel->Link(this, m_sentinel, m_sentinel);
+  }
+}
+
+DblLnkList::~DblLnkList() {
+  DeleteAll();
+  // The sentinel is linked to itself; forget the list so its destructor does
+  // not try to remove it.
+  m_sentinel->m_list = nullptr;
+  delete m_sentinel;
+  m_sentinel = nullptr;
+}
+
+void DblLnkList::Delete(DblLnkNode* node) { delete node; }
+
+DblLnkNode* DblLnkList::GetNextNode(DblLnkNode* node) const {
+  if (node == nullptr || node->m_next == m_sentinel) return nullptr;
+  return node->m_next;
+}
+
+void DblLnkList::PushFront(DblLnkNode* node) {
+  if (node == nullptr) return;
+  node->Link(this, m_sentinel, Begin());
+  ++m_count;
+}
+
+void DblLnkList::PushBack(DblLnkNode* node) {
+  if (node == nullptr) return;
+  node->Link(this, End(), m_sentinel);
+  ++m_count;
+}
+
+bool DblLnkList::InsertBefore(DblLnkNode* node, DblLnkNode* before) {
+  if (node == nullptr || before == nullptr || before->m_prev == nullptr) return false;
+  node->Link(this, before->m_prev, before);
+  ++m_count;
+  return true;
+}
+
+bool DblLnkList::InsertAfter(DblLnkNode* node, DblLnkNode* after) {
+  if (node == nullptr || after == nullptr || after->m_next == nullptr) return false;
+  node->Link(this, after, after->m_next);
+  ++m_count;
+  return true;
+}
+
+bool DblLnkList::Remove(DblLnkNode* node) {
+  if (node == nullptr || !node->Unlink()) return false;
+  --m_count;
+  return true;
+}
+
+void DblLnkList::DeleteAll() {
+  while (m_sentinel->m_next != m_sentinel) Delete(m_sentinel->m_next);
+  m_count = 0;
+}

@@ -1,0 +1,29 @@
+#pragma once
+#include <pthread.h>
+
+// A recursive mutex. Users lock and unlock m_mutex with the pthread calls
+// directly (or through MPLock); the same thread may lock it again.
+class MPCriticalSection {
+ public:
+  explicit MPCriticalSection(bool unused = false);
+  ~MPCriticalSection();
+  MPCriticalSection(const MPCriticalSection&) = delete;
+  MPCriticalSection& operator=(const MPCriticalSection&) = delete;
+
+  void Lock() { pthread_mutex_lock(&m_mutex); }
+  void Unlock() { pthread_mutex_unlock(&m_mutex); }
+
+  pthread_mutex_t m_mutex;
+};
+
+// Holds an MPCriticalSection for one scope.
+class MPLock {
+ public:
+  explicit MPLock(MPCriticalSection& section) : m_section(section) { m_section.Lock(); }
+  ~MPLock() { m_section.Unlock(); }
+  MPLock(const MPLock&) = delete;
+  MPLock& operator=(const MPLock&) = delete;
+
+ private:
+  MPCriticalSection& m_section;
+};
