@@ -46,7 +46,8 @@ const size_t kFailureBytes = 1 + sizeof(int);
   std::memcpy(message + 1, &error, sizeof error);
   ssize_t written = write(pipeEnd, message, sizeof message);
   (void)written;  // nothing more a failing child can do
-  close(pipeEnd);
+  // The pipe end closes as the process ends, so the caller's read returns
+  // only once this child is gone.
   _exit(0);
 }
 
