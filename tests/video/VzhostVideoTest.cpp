@@ -1,60 +1,20 @@
 // `vzhost video` end to end: the built library, loaded as the engine loads it,
 // finds the stand-in decoders through the loader's search path.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "harness/ProcessRun.h"
 
 namespace {
 
-struct ProcessRun {
-  int status = -1;
-  std::string output;  // standard output and error together
-};
-
-ProcessRun RunVzhost(std::vector<std::string> args) {
-  ProcessRun run;
+vzh::ProcessRun RunVzhost(std::vector<std::string> args) {
   args.insert(args.begin(), VZ_VZHOST);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(&a[0]);
-  argv.push_back(nullptr);
-  int out[2];
-  if (pipe(out) != 0) return run;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  pid_t pid = 0;
-  int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  char buffer[512];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, n);
-  close(out[0]);
-  int status = 0;
-  if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-    run.status = WEXITSTATUS(status);
-  return run;
+  return vzh::RunProgram(args);
 }
 
 std::string FolderOf(const std::string& file) { return file.substr(0, file.rfind('/')); }
-
-// Whether `lines` appear in `text` in this order.
-bool InOrder(const std::string& text, const std::vector<std::string>& lines) {
-  size_t at = 0;
-  for (const std::string& line : lines) {
-    at = text.find(line, at);
-    if (at == std::string::npos) return false;
-    at += line.size();
-  }
-  return true;
-}
 
 TEST(VzhostVideo, EachStepOfTheProtocolRunsInOrder) {
   struct Case {
@@ -80,10 +40,10 @@ TEST(VzhostVideo, EachStepOfTheProtocolRunsInOrder) {
        "factory"},
   };
   for (const Case& c : cases) {
-    ProcessRun run = RunVzhost(c.args);
+    vzh::ProcessRun run = RunVzhost(c.args);
     SCOPED_TRACE(run.output);
     EXPECT_EQ(run.status, c.status);
-    EXPECT_TRUE(InOrder(run.output, c.steps));
+    EXPECT_TRUE(vzh::InOrder(run.output, c.steps));
     EXPECT_EQ(run.output.find(c.never), std::string::npos);
   }
 }
@@ -92,7 +52,7 @@ TEST(VzhostVideo, BadArgumentsAreRefused) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"video"}, {"video", "vp6"}, {"video", "4", "5"},
         {"video", "4", "--decoders", "/nonexistent-folder"}}) {
-    ProcessRun run = RunVzhost(args);
+    vzh::ProcessRun run = RunVzhost(args);
     EXPECT_EQ(run.status, 2) << run.output;
     EXPECT_NE(run.output.find("vzhost video:"), std::string::npos) << run.output;
   }

@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "harness/Library.h"
+#include "harness/ReturnStrings.h"
 #include "vorazaduz/VideoComponents.h"
 #include "vzhost/Command.h"
 
@@ -28,6 +30,182 @@ void PrintHostCalls(const vzh::RecordingHost& host, const char* prefix) {
   for (const std::string& call : host.Calls())
     if (call != "setSIInterface()" && call != "getSecondsFromUTC()")
       std::printf("%shost %s\n", prefix, call.c_str());
+}
+
+bool ParseSigned(const std::string& text, long long* value) {
+  size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
+  if (text.size() == digits || text.find_first_not_of("0123456789", digits) != std::string::npos)
+    return false;
+  errno = 0;
+  *value = std::strtoll(text.c_str(), nullptr, 10);
+  return errno == 0;
+}
+
+// ---- device
+
+void PrintDeviceTexts(const SI_DeviceControlFncs& d, VZ_Object* handle) {
+  unsigned char text[256];
+  int result = d.SI_GetLanguage(handle, text);
+  std::printf("language: %s (%d)\n", text, result);
+  result = d.SI_GetPlatform(handle, text);
+  std::printf("platform: %s (%d)\n", text, result);
+  result = d.SI_GetDevice(handle, text);
+  std::printf("device: %s (%d)\n", text, result);
+  result = d.SI_GetDeviceID(handle, text);
+  std::printf("device id: %s (%d)\n", text, result);
+}
+
+void PrintNetworkInfo(const SI_DeviceControlFncs& d, VZ_Object* handle) {
+  for (unsigned short item = 3; item <= 10; ++item) {
+    long value = 0;
+    int result = d.SI_GetNetworkInfo(handle, item, &value);
+    std::printf("network info %u: %ld (%d)\n", item, value, result);
+  }
+  for (unsigned short item = 0; item <= 4; ++item) {
+    vzh::CapturedString text;
+    int result = d.SI_GetNetworkInfoString(handle, item, text.Out());
+    std::printf("network info string %u: %s (%d)\n", item, text.Shown().c_str(), result);
+  }
+}
+
+void PrintCallerInfoCycle(const SI_DeviceControlFncs& d, VZ_Object* handle) {
+  for (int call = 0; call < 7; ++call) {
+    vzh::CapturedString name, number;
+    int result = d.SI_GetCallerInfo(handle, name.Out(), number.Out());
+    std::printf("caller info: %d name \"%s\" number \"%s\"\n", result, name.Shown().c_str(),
+                number.Shown().c_str());
+  }
+}
+
+int RunDevice(const vzhost::Args& args) {
+  vzhost::Args rest = args;
+  bool utf16 = vzhost::TakeFlag(rest, "--utf16");
+  if (!rest.empty()) return vzhost::UsageError("device", "unexpected argument '" + rest[0] + "'");
+  vzh::Harness h;
+  h.host.stringEncoding = utf16 ? 2 : 0;
+  if (!h.Start()) {
+    std::fprintf(stderr, "vzhost device: %s\n", h.library.Error().c_str());
+    return 1;
+  }
+  const SI_DeviceControlFncs& d = h.library.T().initDeviceControlFncsTable;
+  VZ_Object* handle = h.Handle();
+  std::printf("strings: %s\n", utf16 ? "UTF-16" : "8-bit");
+  std::printf("capabilities: 0x%X\n", static_cast<unsigned>(d.SI_GetDeviceCapabilities(handle)));
+  unsigned short width = 0, height = 0, third = 0;
+  int result = d.SI_GetScreenInfo(handle, &width, &height, &third);
+  std::printf("screen: %u x %u, third %u (%d)\n", width, height, third, result);
+  PrintDeviceTexts(d, handle);
+  PrintNetworkInfo(d, handle);
+  PrintCallerInfoCycle(d, handle);
+  std::printf("battery: %d\nvolume: %d\npower source: %d\n", d.SI_GetBatteryLevel(handle),
+              d.SI_GetVolumeLevel(handle), d.SI_GetPowerSource(handle));
+  std::printf("softkeys: %d at %d\n", d.SI_GetNumberOfSoftkeys(handle),
+              d.SI_GetSoftkeyLocation(handle));
+  h.library.Stop();
+  return 0;
+}
+
+bool DemoDevice() {
+  vzh::Harness h;
+  h.host.maxPlayerMemory = 65536;
+  if (!h.Start()) return false;
+  const SI_DeviceControlFncs& d = h.library.T().initDeviceControlFncsTable;
+  const SI_MorvaPlayerControlFncs& p = h.library.T().initMorvaPlayerControlFncsTable;
+  VZ_Object* handle = h.Handle();
+  int capabilities = d.SI_GetDeviceCapabilities(handle);
+  void* a = p.SI_Malloc(handle, 1);
+  void* b = p.SI_Malloc(handle, 1);
+  void* refused = p.SI_Malloc(handle, 1);
+  unsigned long left = p.SI_GetMaxAvailablePlayerMemory(handle);
+  p.SI_Free(handle, a);
+  p.SI_Free(handle, b);
+  std::printf("capabilities 0x%X; two 32 KiB blocks of a 64 KiB limit granted, third %s, "
+              "%lu bytes left, out-of-memory notices: %d\n",
+              static_cast<unsigned>(capabilities), refused == nullptr ? "refused" : "granted", left,
+              h.host.CountCalls("notifyOutOfMemory"));
+  int cycle[7];
+  for (int& answer : cycle) answer = d.SI_GetCallerInfo(handle, nullptr, nullptr);
+  std::printf("caller info cycle: %d %d %d %d %d %d %d\n", cycle[0], cycle[1], cycle[2], cycle[3],
+              cycle[4], cycle[5], cycle[6]);
+  h.library.Stop();
+  return capabilities == 0x1CF && a != nullptr && b != nullptr && refused == nullptr &&
+         left == 0 && cycle[5] == -1 && cycle[6] == 0;
+}
+
+// ---- time
+
+EI_LargeInteger Large(long long value) {
+  unsigned long long bits = static_cast<unsigned long long>(value);
+  return EI_LargeInteger{static_cast<uint32_t>(bits), static_cast<int32_t>(bits >> 32)};
+}
+
+long long Value(const EI_LargeInteger& v) {
+  return static_cast<long long>((static_cast<unsigned long long>(static_cast<uint32_t>(v.high)) << 32) |
+                                v.low);
+}
+
+// This machine's offset from UTC now, as a host would report it.
+int MachineSecondsFromUTC() {
+  time_t now = std::time(nullptr);
+  struct tm local;
+  localtime_r(&now, &local);
+  return static_cast<int>(local.tm_gmtoff);
+}
+
+int RunTime(const vzhost::Args& args) {
+  vzhost::Args rest = args;
+  std::string offsetText;
+  long long offset = MachineSecondsFromUTC(), ms = 0;
+  if (vzhost::TakeOption(rest, "--offset", &offsetText) && !ParseSigned(offsetText, &offset))
+    return vzhost::UsageError("time", "offset must be whole seconds");
+  if (rest.size() > 1) return vzhost::UsageError("time", "expected at most one time");
+  if (!rest.empty() && !ParseSigned(rest[0], &ms))
+    return vzhost::UsageError("time", "time must be milliseconds since the epoch");
+
+  vzh::Harness h;
+  h.host.secondsFromUTC = static_cast<int>(offset);
+  if (!h.Start()) {
+    std::fprintf(stderr, "vzhost time: %s\n", h.library.Error().c_str());
+    return 1;
+  }
+  const SI_DeviceControlFncs& d = h.library.T().initDeviceControlFncsTable;
+  VZ_Object* handle = h.Handle();
+  EI_LargeInteger stamp{};
+  d.SI_GetUTCTimeStamp(handle, &stamp);
+  std::printf("utc stamp: %lld ms\n", Value(stamp));
+  EI_LargeInteger time = rest.empty() ? stamp : Large(ms);
+  EI_LargeInteger local{}, utc{};
+  std::printf("time: %lld ms, offset %lld s\n", Value(time), offset);
+  std::fflush(stdout);
+  d.SI_ConvertUTCToLocalTime(handle, &time, &local);
+  d.SI_ConvertLocalToUTCTime(handle, &time, &utc);
+  std::printf("as utc, local is: %lld ms\nas local, utc is: %lld ms\n", Value(local), Value(utc));
+  vzh::CapturedString numeric, named, timeOfDay;
+  d.SI_FormatDate(handle, &time, 0, numeric.Out());
+  d.SI_FormatDate(handle, &time, 0x400, named.Out());
+  d.SI_FormatTimeOfDay(handle, &time, 0, timeOfDay.Out());
+  std::printf("date: %s\ndate (0x400): %s\ntime of day: %s\n", numeric.Shown().c_str(),
+              named.Shown().c_str(), timeOfDay.Shown().c_str());
+  h.library.Stop();
+  return 0;
+}
+
+bool DemoTime() {
+  vzh::Harness h;
+  h.host.secondsFromUTC = 3600;
+  if (!h.Start()) return false;
+  const SI_DeviceControlFncs& d = h.library.T().initDeviceControlFncsTable;
+  EI_LargeInteger utc = Large(86400000), local{};
+  std::fflush(stdout);
+  d.SI_ConvertUTCToLocalTime(h.Handle(), &utc, &local);
+  vzh::CapturedString date, timeOfDay;
+  d.SI_FormatDate(h.Handle(), &local, 0x400, date.Out());
+  d.SI_FormatTimeOfDay(h.Handle(), &local, 0, timeOfDay.Out());
+  std::printf("one day after the epoch, one hour east of UTC: %s %s\n", date.text8.c_str(),
+              timeOfDay.text8.c_str());
+  h.library.Stop();
+  return Value(local) == 86400000 + 3600000 && date.text8 == "02 Jan 1970" &&
+         timeOfDay.text8 == "01:00:00";
 }
 
 // ---- video
@@ -138,7 +316,13 @@ bool DemoVideo() {
 
 }  // namespace
 
+VZHOST_COMMAND("device", "[--utf16]  print every device-control answer", RunDevice);
+VZHOST_COMMAND("time", "[MS] [--offset SECONDS]  the UTC stamp, both conversions and both texts "
+                       "of MS (default: now)",
+               RunTime);
 VZHOST_COMMAND("video", "CODEC [--decoders DIR]  create and destroy a video decompressor "
                         "(2 H.263, 4 VP6, 7 H.264), printing each step",
                RunVideo);
+VZHOST_DEMO("device services", 50, DemoDevice);
+VZHOST_DEMO("date and time", 55, DemoTime);
 VZHOST_DEMO("video decoders", 60, DemoVideo);
