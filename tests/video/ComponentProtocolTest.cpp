@@ -72,6 +72,28 @@ TEST(RegistrationBroker, ComponentRequestsGoThroughTheFrameworksBroker) {
   EXPECT_EQ(object.CreateComponentInstance(&detached, nullptr, &component), kComponentInvalid);
 }
 
+// The plain dlopen form of a library, without the component protocol.
+struct PlainLibrary : PlatformDynamicLibrary {
+  explicit PlainLibrary(const char* path) { m_dllPath = strdup(path); }
+};
+
+TEST(PlatformLibrary, OpensAndClosesItsPath) {
+  PlainLibrary library(VZ_NO_REGISTER_ON2);
+  EXPECT_EQ(library.PlatformLoad(), 1);
+  EXPECT_NE(library.m_handle, nullptr);
+  EXPECT_EQ(library.PlatformUnload(), 1);
+  EXPECT_EQ(library.m_handle, nullptr);
+  EXPECT_EQ(library.PlatformUnload(), 0);
+
+  for (const char* path : {"", "/nonexistent-folder/libon2.so"}) {
+    PlainLibrary missing(path);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(missing.PlatformLoad(), 0) << path;
+    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("error :", 0), 0u) << path;
+    EXPECT_EQ(missing.m_handle, nullptr);
+  }
+}
+
 TEST(AllocatorComponent, SingletonAllocatesThroughItsTable) {
   IAllocator* allocator = reinterpret_cast<IAllocator*>(1);
   ASSERT_EQ(CFAllocator_CreateComponentSingleton(&allocator), kComponentOk);
