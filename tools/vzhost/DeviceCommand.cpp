@@ -26,12 +26,6 @@ bool ParseUnsigned(const std::string& text, unsigned long* value) {
   return true;
 }
 
-void PrintHostCalls(const vzh::RecordingHost& host, const char* prefix) {
-  for (const std::string& call : host.Calls())
-    if (call != "setSIInterface()" && call != "getSecondsFromUTC()")
-      std::printf("%shost %s\n", prefix, call.c_str());
-}
-
 bool ParseSigned(const std::string& text, long long* value) {
   size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
   if (text.size() == digits || text.find_first_not_of("0123456789", digits) != std::string::npos)
@@ -275,7 +269,7 @@ int RunVideo(const vzhost::Args& args) {
   IVideoDecompressorInstance* instance =
       video.SI_NativeVideoCreateDecompressor(h.Handle(), &context, codec);
   std::fflush(stdout);
-  PrintHostCalls(h.host, "  ");
+  for (const std::string& call : h.host.Calls()) std::printf("  host %s\n", call.c_str());
   if (instance == nullptr) {
     std::printf("no decompressor for codec %lu\n", codec);
     return 1;
