@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "sound/synth/CMidiDecomp.h"
 #include "sound/synth/CPatchBank.h"
 #include "sound/synth/DlsChunks.h"
 #include "sound/synth/MidiMemory.h"
@@ -46,8 +47,8 @@ unsigned char* ReadWholeFile(const std::string& path, size_t* size) {
 }  // namespace
 
 CPatchManager* CPatchManager::GetInstance() {
-  static CPatchManager* instance = new CPatchManager();
-  return instance;
+  static CPatchManager instance;
+  return &instance;
 }
 
 CPatchManager::CPatchManager()
@@ -58,7 +59,16 @@ CPatchManager::CPatchManager()
       m_scratchSize(m_scratch != nullptr ? kInitialScratchSize : 0),
       m_waveCount(0) {
   for (int i = 0; i <= 960; ++i) m_atten[i] = std::pow(10.0, i / -200.0);
+  CMidiDecomp::EnsureTables();
   OpenPatchsetFile();
+}
+
+CPatchManager::~CPatchManager() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  DetachImage();
+  MIDI_Free(m_scratch);
+  m_scratch = nullptr;
+  m_scratchSize = 0;
 }
 
 int CPatchManager::OpenPatchsetFile() {
