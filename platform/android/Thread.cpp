@@ -4,7 +4,7 @@
 
 namespace android {
 
-Thread::Thread(bool) : m_exitPending(false), m_started(false), m_thread() {}
+Thread::Thread(bool) : m_exitPending(false), m_started(false), m_thread(), m_self() {}
 
 Thread::~Thread() {
   if (m_started) requestExitAndWait();
@@ -16,10 +16,13 @@ status_t Thread::run(const char* name, int32_t, size_t stack) {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   if (stack != 0) pthread_attr_setstacksize(&attr, stack);
+  m_started = true;
   int error = pthread_create(&m_thread, &attr, &Thread::Entry, this);
   pthread_attr_destroy(&attr);
-  if (error != 0) return UNKNOWN_ERROR;
-  m_started = true;
+  if (error != 0) {
+    m_started = false;
+    return UNKNOWN_ERROR;
+  }
   if (name != nullptr) {
     char shortName[16];
     std::strncpy(shortName, name, sizeof shortName - 1);
@@ -31,6 +34,7 @@ status_t Thread::run(const char* name, int32_t, size_t stack) {
 
 void* Thread::Entry(void* self) {
   Thread* thread = static_cast<Thread*>(self);
+  thread->m_self = pthread_self();
   if (thread->readyToRun() != NO_ERROR) return nullptr;
   while (thread->threadLoop() && !thread->exitPending()) {
   }
@@ -42,8 +46,8 @@ void Thread::requestExit() { m_exitPending = true; }
 status_t Thread::readyToRun() { return NO_ERROR; }
 
 status_t Thread::requestExitAndWait() {
+  if (pthread_equal(pthread_self(), m_self)) return WOULD_BLOCK;
   if (!m_started) return NO_ERROR;
-  if (pthread_equal(pthread_self(), m_thread)) return WOULD_BLOCK;
   requestExit();
   pthread_join(m_thread, nullptr);
   m_started = false;

@@ -5,6 +5,9 @@
 
 #include "sound/SoundObject.h"
 
+#include "net/SocketHandler.h"
+#include "text/FontFreeType.h"
+
 int SIInterface::secDiffFromUTC = 0;
 void* SIInterface::m_SharedMemory = nullptr;
 int SIInterface::m_ShmRefCnt = 0;
@@ -18,7 +21,9 @@ SIInterface::SIInterface()
       m_storageHandler(nullptr),
       m_host(nullptr),
       m_imageDecoder(nullptr),
-      m_socketHandler(nullptr) {}
+      m_socketHandler(nullptr) {
+  FontFreeType::Init();
+}
 
 SIInterface::~SIInterface() { release(); }
 
@@ -36,6 +41,7 @@ void SIInterface::initialize(WMClientInterface* host) {
   m_host = host;
   secDiffFromUTC = host->getSecondsFromUTC();
   std::printf("sec diff :%d\n", secDiffFromUTC);
+  m_socketHandler = new SocketHandler(m_host);
   m_host->setSIInterface(this);
 }
 
@@ -48,6 +54,8 @@ void SIInterface::initSoundObject(int rateCode, int channels) {
 void SIInterface::release() {
   delete m_soundObject;
   m_soundObject = nullptr;
+  delete m_socketHandler;
+  m_socketHandler = nullptr;
 }
 
 void SIInterface::cleanup() {}
@@ -60,11 +68,13 @@ int SIInterface::deletePersistentObjects() { return 0; }
 // handler, sound object, image decoder, socket handler, stream registry.
 void SIInterface::registerWithTimer(GenTimer* timer) {
   if (timer == nullptr) return;
+  timer->AddTimer(m_socketHandler, 2);
   timer->AddTimer(m_soundObject, 2);
 }
 
 void SIInterface::unRegisterWithTimer(GenTimer* timer) {
   if (timer == nullptr) return;
+  timer->RemoveTimer(m_socketHandler);
   timer->RemoveTimer(m_soundObject);
 }
 
