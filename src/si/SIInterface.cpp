@@ -1,10 +1,13 @@
 #include "si/SIInterface.h"
 
 #include <cstdio>
+#include <new>
+
+#include "storage/PersistentStorageHandler.h"
 
 int SIInterface::secDiffFromUTC = 0;
 void* SIInterface::m_SharedMemory = nullptr;
-int SIInterface::m_ShmRefCnt = 0;
+unsigned int SIInterface::m_ShmRefCnt = 0;
 int SIInterface::m_fontCount = 0;
 UnixFont* SIInterface::m_fontFallback = nullptr;
 
@@ -33,27 +36,47 @@ void SIInterface::initialize(WMClientInterface* host) {
   m_host = host;
   secDiffFromUTC = host->getSecondsFromUTC();
   std::printf("sec diff :%d\n", secDiffFromUTC);
+  if (m_storageHandler != nullptr) m_storageHandler->cleanup();
   m_host->setSIInterface(this);
 }
 
 void SIInterface::initSoundObject(int rateCode, int channels) {}
 
-void SIInterface::release() {}
+void SIInterface::release() {
+  if (m_storageHandler != nullptr) {
+    m_storageHandler->HandlePersistentStorageRequests(1);
+    delete m_storageHandler;
+    m_storageHandler = nullptr;
+  }
+}
 
-void SIInterface::cleanup() {}
+void SIInterface::cleanup() {
+  if (m_storageHandler != nullptr) {
+    m_storageHandler->HandlePersistentStorageRequests(1);
+    m_storageHandler->reset();
+  }
+}
 
-PersistentStorageHandler* SIInterface::getPersistentStorageHandler() { return m_storageHandler; }
+PersistentStorageHandler* SIInterface::getPersistentStorageHandler() {
+  if (m_storageHandler == nullptr) m_storageHandler = new (std::nothrow) PersistentStorageHandler(m_host);
+  return m_storageHandler;
+}
 
-int SIInterface::deletePersistentObjects() { return 0; }
+int SIInterface::deletePersistentObjects() {
+  PersistentStorageHandler* handler = getPersistentStorageHandler();
+  return handler != nullptr ? handler->DeleteAllSharedObjects() : 0;
+}
 
 // Every insertion goes to the front, so the tick order ends up: storage
 // handler, sound object, image decoder, socket handler, stream registry.
 void SIInterface::registerWithTimer(GenTimer* timer) {
   if (timer == nullptr) return;
+  if (getPersistentStorageHandler() != nullptr) timer->AddTimer(m_storageHandler, 2);
 }
 
 void SIInterface::unRegisterWithTimer(GenTimer* timer) {
   if (timer == nullptr) return;
+  timer->RemoveTimer(m_storageHandler);
 }
 
 void SIInterface::updateSoundInfo(int value, unsigned long* info) {}
