@@ -31,7 +31,8 @@ PersistentStorageRequest::PersistentStorageRequest(PersistentStorage* storage, u
       m_writeData(nullptr),
       m_readBuffer(nullptr),
       m_dataLength(0),
-      m_checkQuota(1) {}
+      m_checkQuota(1),
+      m_copyFailed(false) {}
 
 PersistentStorageRequest::~PersistentStorageRequest() {
   delete[] m_nameSpace;
@@ -52,11 +53,16 @@ void PersistentStorageRequest::SetWriteDataBuffer(const unsigned char* data, uns
   delete[] m_writeData;
   m_writeData = nullptr;
   m_dataLength = 0;
+  m_copyFailed = false;
   if (data == nullptr) return;
   // One byte at least, so a zero-length write stays a write (and fails as one).
-  m_writeData = new (std::nothrow) unsigned char[length > 0 ? length : 1];
+  if (length <= UINT32_MAX) m_writeData = new (std::nothrow) unsigned char[length > 0 ? length : 1];
+  if (m_writeData == nullptr) {
+    m_copyFailed = true;
+    return;
+  }
   m_dataLength = static_cast<uint32_t>(length);
-  if (m_writeData != nullptr && length > 0) std::memcpy(m_writeData, data, length);
+  if (length > 0) std::memcpy(m_writeData, data, length);
 }
 
 void PersistentStorageRequest::Report(WMClientInterface* host, unsigned long value, int status) {
@@ -123,9 +129,10 @@ void PersistentStorageRequest::HandleSetDataRequest(WMClientInterface* host, int
   if (m_storage == nullptr) return;
   NodeHold hold(m_storage, m_nameSpace, m_objectName);
   int done = 0;
-  if (m_writeData == nullptr) {
-    // No copy but a length: the data could not be copied. Never a delete.
-    done = m_dataLength == 0 ? m_storage->RemoveNodeData(hold.node) : 0;
+  if (m_copyFailed) {
+    done = 0;
+  } else if (m_writeData == nullptr) {
+    done = m_storage->RemoveNodeData(hold.node);
   } else {
     if (m_checkQuota && hold.node != nullptr && host != nullptr &&
         WouldPassNameSpaceLimit(host, hold.node)) {

@@ -28,8 +28,8 @@ class PersistentStorageRequest : public DblLnkNode {
 
   void SetReadDataBuffer(unsigned char* buffer, unsigned long length);
   // With data, keeps a copy; without, the request deletes the object. A copy
-  // that cannot be made leaves m_writeData null with the length kept, which
-  // the write reports as a failure rather than taking it for a delete.
+  // that cannot be made marks the request, which then reports a failed write
+  // rather than passing for a delete.
   void SetWriteDataBuffer(const unsigned char* data, unsigned long length);
   // False when a copy of the namespace or name given could not be made.
   bool IsValid() const;
@@ -48,6 +48,7 @@ class PersistentStorageRequest : public DblLnkNode {
   unsigned char* m_readBuffer;  // the engine's, filled by a read
   uint32_t m_dataLength;  // write data length or read buffer size
   int m_checkQuota;  // the per-namespace limit applies to this write
+  bool m_copyFailed;  // the write data could not be copied
 
  private:
   void Report(WMClientInterface* host, unsigned long value, int status);
