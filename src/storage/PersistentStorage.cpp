@@ -253,9 +253,11 @@ int PersistentStorage::GetTotalDataSize() {
 }
 
 int PersistentStorage::UpdateStorageSize(int delta) {
-  int total = GetTotalDataSize() + delta;
+  int before = GetTotalDataSize();
+  int total = before + delta;
   m_totalSize = total < 0 ? 0 : total;
   if (m_rootDirectory.empty()) return 0;
+  if (m_totalSize == before) return 1;  // the record already says so (or, missing, means 0)
   unsigned char bytes[4];
   EncodeTotal(m_totalSize, bytes);
   return storefiles::ReplaceFile(ScratchDirectory(), PERSISTENCE_TOTAL_SIZE_FILE, bytes,
