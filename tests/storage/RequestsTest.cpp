@@ -170,4 +170,20 @@ TEST_F(RequestsTest, EngineWithoutResultCallbackIsNotCalled) {
   EXPECT_TRUE(TakeResults().empty());
 }
 
+TEST_F(RequestsTest, EachCallTracesItsName) {
+  unsigned char buffer[1];
+  unsigned long limit = 0;
+  h.host.ClearRecords();
+  t->SI_GetPersistentDataSize(obj, "ns", "a", 1);
+  t->SI_GetPersistentData(obj, "ns", "a", buffer, 1, 2);
+  t->SI_SetPersistentData(obj, "ns", "a", Bytes("a"), 1, 3);
+  t->SI_CancelSharedObjectRequest(obj, 3);
+  t->SI_GetMaxPersistentStorage(obj, "ns", &limit);
+  EXPECT_EQ(h.host.LogMessages(),
+            (std::vector<std::string>{"SI_GetPersistentDataSize\r\n", "SI_GetPersistentDataSize\r\n",
+                                      "SI_GetPersistentData\r\n", "SetPersistentData\r\n",
+                                      "SI_CancelSharedObjectRequest\r\n",
+                                      "SI_GetMaxPersistentStorage\r\n"}));
+}
+
 }  // namespace
