@@ -133,7 +133,12 @@ PersistentStorage::PersistentStorage(unsigned long maxTotalSize, unsigned long n
                 record.c_str());
   m_rootDirectory = root;
   if (mkdir(root.c_str(), 0777) != 0 && errno != EEXIST) {
-    if (FileOperations::MakeDir(root.c_str()) != 0 && errno != EEXIST) std::perror("Error : ");
+    int made = FileOperations::MakeDir(root.c_str());
+    int why = errno;  // before anything else can change it
+    if (made != 0 && why != EEXIST) {
+      errno = why;
+      std::perror("Error : ");
+    }
   }
   RemoveScratchLeftovers(ScratchDirectory());
 }
