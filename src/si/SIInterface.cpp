@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "net/SocketHandler.h"
 #include "storage/PersistentStorageHandler.h"
 
 int SIInterface::secDiffFromUTC = 0;
@@ -36,6 +37,7 @@ void SIInterface::initialize(WMClientInterface* host) {
   m_host = host;
   secDiffFromUTC = host->getSecondsFromUTC();
   std::printf("sec diff :%d\n", secDiffFromUTC);
+  m_socketHandler = new SocketHandler(m_host);
   if (m_storageHandler != nullptr) m_storageHandler->cleanup();
   m_host->setSIInterface(this);
 }
@@ -43,6 +45,8 @@ void SIInterface::initialize(WMClientInterface* host) {
 void SIInterface::initSoundObject(int rateCode, int channels) {}
 
 void SIInterface::release() {
+  delete m_socketHandler;
+  m_socketHandler = nullptr;
   if (m_storageHandler != nullptr) {
     m_storageHandler->HandlePersistentStorageRequests(1);
     delete m_storageHandler;
@@ -71,11 +75,13 @@ int SIInterface::deletePersistentObjects() {
 // handler, sound object, image decoder, socket handler, stream registry.
 void SIInterface::registerWithTimer(GenTimer* timer) {
   if (timer == nullptr) return;
+  timer->AddTimer(m_socketHandler, 2);
   if (getPersistentStorageHandler() != nullptr) timer->AddTimer(m_storageHandler, 2);
 }
 
 void SIInterface::unRegisterWithTimer(GenTimer* timer) {
   if (timer == nullptr) return;
+  timer->RemoveTimer(m_socketHandler);
   timer->RemoveTimer(m_storageHandler);
 }
 
