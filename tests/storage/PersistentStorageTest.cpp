@@ -1,4 +1,5 @@
 // The store on disk: layout, totals, path safety and read failures.
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -201,6 +202,25 @@ TEST_F(StoreTest, ReadFailsWhenNoFileCanBeOpened) {
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(ReadAll(At("ns/save")), "precious");
+}
+
+TEST_F(StoreTest, ShortWriteFailsAndKeepsTheOldValue) {
+  PersistentStorage store(100000, 10000);
+  ASSERT_EQ(Set(store, "ns", "save", "old value"), 1);
+  // A file-size limit makes the kernel store only part of a larger write.
+  int status = storetest::RunInChild([&] {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {512, 512};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    testing::internal::CaptureStderr();
+    int result = Set(store, "ns", "save", std::string(1024, 'n'));
+    bool said = testing::internal::GetCapturedStderr().find("Write Failed") != std::string::npos;
+    return result == 0 && said ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadAll(At("ns/save")), "old value");
+  EXPECT_EQ(SizeRecord(Root()), 9);
+  EXPECT_TRUE(Entries(At(".pending")).empty());
 }
 
 TEST_F(StoreTest, ReadNeverWritesPastTheBuffer) {
