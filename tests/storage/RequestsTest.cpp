@@ -2,6 +2,7 @@
 // call, carried out and answered on the next tick.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -75,12 +76,18 @@ TEST_F(RequestsTest, AllQueuedRequestsAnswerInOrderInOneTick) {
   ASSERT_EQ(t->SI_SetPersistentData(obj, "ns", "a", Bytes("abc"), 3, 7), 1);
   ASSERT_EQ(t->SI_GetPersistentDataSize(obj, "ns", "a", 8), 1);
   ASSERT_EQ(t->SI_SetPersistentData(obj, "ns", "a", nullptr, 0, 9), 1);
-  // A request made from inside a result callback joins the same pass.
+  // A request made from inside a result callback joins the same pass; a
+  // tick arriving from inside a callback does nothing.
+  int depth = 0, deepest = 0;
   h.engine.onSharedObjectDone = [&](unsigned long id, unsigned long, int) {
+    deepest = std::max(deepest, ++depth);
     if (id == 8) t->SI_GetPersistentDataSize(obj, "ns", "a", 10);
+    h.Tick();
+    --depth;
   };
   h.Tick();
   EXPECT_EQ(TakeResults(), (Results{"7,0,4", "8,3,1", "9,0,4", "10,0,1"}));
+  EXPECT_EQ(deepest, 1);
   h.Tick();
   EXPECT_TRUE(TakeResults().empty());
 }
