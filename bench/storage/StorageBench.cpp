@@ -41,8 +41,10 @@ struct Fixture {
   }
   ~Fixture() {
     h.library.Stop();
-    nftw(dir.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return std::remove(p); },
-         16, FTW_DEPTH | FTW_PHYS);
+    nftw(
+        dir.c_str(),
+        [](const char* p, const struct stat*, int, struct FTW*) { return std::remove(p); }, 16,
+        FTW_DEPTH | FTW_PHYS);
   }
   std::string PlainPath(int i, int j) const {
     return plain + "/ns" + std::to_string(i) + "/" + Name(j);
@@ -109,7 +111,8 @@ void BM_PlainAtomicWrite(benchmark::State& state) {
     if (fd < 0 || write(fd, kValue.data(), kValue.size()) != static_cast<ssize_t>(kValue.size()))
       state.SkipWithError("plain write failed");
     close(fd);
-    if (rename(scratch.c_str(), f.PlainPath(i, j).c_str()) != 0) state.SkipWithError("rename failed");
+    if (rename(scratch.c_str(), f.PlainPath(i, j).c_str()) != 0)
+      state.SkipWithError("rename failed");
   });
 }
 
@@ -145,7 +148,8 @@ void BM_SyncSize(benchmark::State& state) {
   Fixture& f = F();
   ForEachObject(state, [&](int i, int j) {
     unsigned long size = 0;
-    if (!f.t->SI_GetPersistentDataSizeSync(f.h.Handle(), NameSpace(i).c_str(), Name(j).c_str(), &size) ||
+    if (!f.t->SI_GetPersistentDataSizeSync(f.h.Handle(), NameSpace(i).c_str(), Name(j).c_str(),
+                                           &size) ||
         size != kValue.size())
       state.SkipWithError("size failed");
   });

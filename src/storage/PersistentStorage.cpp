@@ -226,7 +226,8 @@ int PersistentStorage::SetData(PersistentStorageNode* node, const unsigned char*
   }
   char* path = GetAbsPath(node);
   if (path == nullptr) return 0;
-  storefiles::ReplaceResult result = storefiles::ReplaceFile(ScratchDirectory(), path, data, length);
+  storefiles::ReplaceResult result =
+      storefiles::ReplaceFile(ScratchDirectory(), path, data, length);
   delete[] path;
   if (result != storefiles::ReplaceResult::kReplaced) {
     std::perror("\nWrite Failed\n");
