@@ -28,8 +28,9 @@ std::string Name(int j) { return "obj" + std::to_string(j); }
 // The library, a data directory for it, and one for the plain loops.
 struct Fixture {
   Fixture() {
-    char pattern[] = "/tmp/vz-bench-store-XXXXXX";
-    dir = mkdtemp(pattern);
+    const char* tmp = std::getenv("TMPDIR");
+    dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vz-bench-store-XXXXXX";
+    if (mkdtemp(&dir[0]) == nullptr) std::abort();
     setenv("VZ_DATA_DIR", dir.c_str(), 1);
     h.host.storageTotalLimit = 64 << 20;
     h.host.storageNameSpaceLimit = 1 << 20;

@@ -16,8 +16,8 @@
 namespace storetest {
 
 void DataDirTest::SetUp() {
-  char pattern[] = "/tmp/vz-store-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string pattern = testing::TempDir() + "vz-store-XXXXXX";
+  ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
   m_dataDir = pattern;
   setenv("VZ_DATA_DIR", m_dataDir.c_str(), 1);
 }

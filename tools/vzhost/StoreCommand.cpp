@@ -200,8 +200,11 @@ int RunStore(const vzhost::Args& args) {
 // A write, its size and a read back through the asynchronous calls, a
 // synchronous read, a delete, in a scratch data directory removed afterwards.
 bool DemoStore() {
-  char dir[] = "/tmp/vzhost-store-XXXXXX";
-  if (mkdtemp(dir) == nullptr) return false;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                        "/vzhost-store-XXXXXX";
+  if (mkdtemp(&pattern[0]) == nullptr) return false;
+  const char* dir = pattern.c_str();
   const char* saved = std::getenv("VZ_DATA_DIR");
   std::string previous = saved != nullptr ? saved : "";
   setenv("VZ_DATA_DIR", dir, 1);
