@@ -192,17 +192,18 @@ void BM_AsyncGet(benchmark::State& state) {
   });
 }
 
-// Writes first, so the size and read benchmarks find every object.
-BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainAtomicWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SyncSet)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_AsyncSet)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainStat)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SyncSize)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_AsyncSize)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SyncGet)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_AsyncGet)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Writes first, so the size and read benchmarks find every object. Rates are
+// per second of wall time: the engine thread waits for the disk too.
+BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PlainAtomicWrite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SyncSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_AsyncSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PlainStat)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SyncSize)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_AsyncSize)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SyncGet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_AsyncGet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

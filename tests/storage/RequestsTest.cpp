@@ -31,6 +31,8 @@ TEST_F(RequestsTest, StatusForEachOutcome) {
   const Step steps[] = {
       {"size of a missing object",
        [&] { return t->SI_GetPersistentDataSize(obj, "fresh", "x", 1); }, "1,0,1"},
+      {"read of a missing object",
+       [&] { return t->SI_GetPersistentData(obj, "fresh", "y", small, 2, 1); }, "1,0,2"},
       {"write", [&] { return int(t->SI_SetPersistentData(obj, "ns", "x", Bytes("hello"), 5, 2)); },
        "2,0,4"},
       {"size", [&] { return t->SI_GetPersistentDataSize(obj, "ns", "x", 3); }, "3,5,1"},
