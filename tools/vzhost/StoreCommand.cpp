@@ -147,6 +147,20 @@ bool ReadInput(const std::string& path, std::string* bytes) {
   return true;
 }
 
+// The value read: to the file `out` when given, else to standard output.
+bool Show(const std::string& value, bool hasOut, const std::string& out) {
+  if (!hasOut) {
+    std::fwrite(value.data(), 1, value.size(), stdout);
+    std::printf("\n");
+    return true;
+  }
+  std::ofstream o(out, std::ios::binary | std::ios::trunc);
+  bool written = static_cast<bool>(o << value);
+  std::printf("get: %zu bytes %s %s\n", value.size(),
+              written ? "written to" : "could not be written to", out.c_str());
+  return written;
+}
+
 int RunStore(const vzhost::Args& args) {
   vzhost::Args rest = args;
   bool sync = vzhost::TakeFlag(rest, "--sync");
@@ -183,17 +197,7 @@ int RunStore(const vzhost::Args& args) {
   if (sub == "limits") ok = Limits(s);
   if (sub == "clear")
     ok = StoreSession::Report("clear", s.h.library.Object()->deleteAllSharedObjects());
-  if (sub == "get" && (ok = Get(s, rest[1], rest[2], sync, &value))) {
-    if (hasOut) {
-      std::ofstream o(out, std::ios::binary | std::ios::trunc);
-      ok = static_cast<bool>(o << value);
-      std::printf("get: %zu bytes %s %s\n", value.size(),
-                  ok ? "written to" : "could not be written to", out.c_str());
-    } else {
-      std::fwrite(value.data(), 1, value.size(), stdout);
-      std::printf("\n");
-    }
-  }
+  if (sub == "get") ok = Get(s, rest[1], rest[2], sync, &value) && Show(value, hasOut, out);
   return ok ? 0 : 1;
 }
 
@@ -201,8 +205,8 @@ int RunStore(const vzhost::Args& args) {
 // synchronous read, a delete, in a scratch data directory removed afterwards.
 bool DemoStore() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                        "/vzhost-store-XXXXXX";
+  std::string pattern =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vzhost-store-XXXXXX";
   if (mkdtemp(&pattern[0]) == nullptr) return false;
   const char* dir = pattern.c_str();
   const char* saved = std::getenv("VZ_DATA_DIR");
