@@ -5,6 +5,7 @@
 
 #include "net/SocketHandler.h"
 #include "storage/PersistentStorageHandler.h"
+#include "text/FontFreeType.h"
 
 int SIInterface::secDiffFromUTC = 0;
 void* SIInterface::m_SharedMemory = nullptr;
@@ -19,7 +20,9 @@ SIInterface::SIInterface()
       m_storageHandler(nullptr),
       m_host(nullptr),
       m_imageDecoder(nullptr),
-      m_socketHandler(nullptr) {}
+      m_socketHandler(nullptr) {
+  FontFreeType::Init();
+}
 
 SIInterface::~SIInterface() { release(); }
 
