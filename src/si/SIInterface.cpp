@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "image/ImageDecoder.h"
+
 int SIInterface::secDiffFromUTC = 0;
 void* SIInterface::m_SharedMemory = nullptr;
 int SIInterface::m_ShmRefCnt = 0;
@@ -33,12 +35,17 @@ void SIInterface::initialize(WMClientInterface* host) {
   m_host = host;
   secDiffFromUTC = host->getSecondsFromUTC();
   std::printf("sec diff :%d\n", secDiffFromUTC);
+  delete m_imageDecoder;
+  m_imageDecoder = new ImageDecoder(m_host);
   m_host->setSIInterface(this);
 }
 
 void SIInterface::initSoundObject(int rateCode, int channels) {}
 
-void SIInterface::release() {}
+void SIInterface::release() {
+  delete m_imageDecoder;
+  m_imageDecoder = nullptr;
+}
 
 void SIInterface::cleanup() {}
 
@@ -50,10 +57,12 @@ int SIInterface::deletePersistentObjects() { return 0; }
 // handler, sound object, image decoder, socket handler, stream registry.
 void SIInterface::registerWithTimer(GenTimer* timer) {
   if (timer == nullptr) return;
+  timer->AddTimer(m_imageDecoder, 2);
 }
 
 void SIInterface::unRegisterWithTimer(GenTimer* timer) {
   if (timer == nullptr) return;
+  timer->RemoveTimer(m_imageDecoder);
 }
 
 void SIInterface::updateSoundInfo(int value, unsigned long* info) {}
