@@ -90,8 +90,9 @@ TEST_F(ImageQueue, TwoRequestsInterleaveInQueueOrder) {
 TEST_F(ImageQueue, DeclinedRequestIsDroppedWithoutDone) {
   Bytes png = TinyPng();
   h.engine.onImageInfo = [](unsigned long, EI_ImageInfo*) -> EI_DecodeImageInfo* { return nullptr; };
+  Bytes unknown = {'n', 'o', 'p', 'e', '!'};
   Request(3, png);
-  Request(4, Bytes{'n', 'o', 'p', 'e', '!'});
+  Request(4, unknown);
   h.Tick(4);
   EXPECT_EQ(ImageCalls(), (std::vector<std::string>{"notifyImageInfo(3)", "notifyImageDone(4,1)"}));
 }
