@@ -11,18 +11,19 @@
 
 namespace imagefuzz {
 
-// Destinations above this many pixels are skipped to keep memory bounded;
-// the decoders' own buffers grow with the image size.
-constexpr uint64_t kMaxPixels = uint64_t{1} << 22;
+// Images above this many pixels are skipped: the decoders' work and buffers
+// grow with the full image size, and small inputs keep the fuzzer fast.
+// 2000 x 1000 still reaches the largest reduction, 8.
+constexpr uint64_t kMaxPixels = uint64_t{1} << 21;
 
 template <class Info, class Decode>
 int Run(const uint8_t* bytes, size_t size, bool isJpeg, Info info, Decode decode) {
   EI_ImageData data{bytes, static_cast<uint32_t>(size)};
   EI_ImageInfo header{};
   if (!info(&data, &header)) return 0;
+  if (uint64_t{header.width} * header.height > kMaxPixels) return 0;
   int scale = ImageDecoder::ChooseScale(isJpeg, header.width, header.height);
   uint32_t width = header.width / scale, height = header.height / scale;
-  if (uint64_t{width} * height > kMaxPixels) return 0;
   // The input's length picks the format, so every format meets every file
   // shape; format 4 is one the decoders must leave alone.
   uint16_t format = static_cast<uint16_t>(size % 5);
