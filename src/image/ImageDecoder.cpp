@@ -69,8 +69,8 @@ int ImageDecoder::ChooseScale(bool isJpeg, unsigned width, unsigned height) {
 
 int ImageDecoder::HandleImageInfoRequest(unsigned long requestId, const EI_ImageData* data) {
   if (data == nullptr) return 0;
-  ImageRequest* r = new (std::nothrow) ImageRequest{this, requestId, *data, nullptr,
-                                                    kWaitingForInfo, 0};
+  ImageRequest* r =
+      new (std::nothrow) ImageRequest{this, requestId, *data, nullptr, kWaitingForInfo, 0};
   if (r == nullptr) return 0;
   m_requests.push_back(r);
   return 1;
@@ -106,7 +106,8 @@ void ImageDecoder::ProcessImageInfoRequest(ImageRequest* r) {
   EI_ImageInfo info = {};
   if (!ReadInfo(format, &r->m_imageData, &info)) {
     EI_ImageCallbacks* cb = Callbacks(m_host, &engine);
-    if (cb != nullptr && cb->notifyImageDone != nullptr) cb->notifyImageDone(engine, r->m_requestId, 1);
+    if (cb != nullptr && cb->notifyImageDone != nullptr)
+      cb->notifyImageDone(engine, r->m_requestId, 1);
     RemoveFront();
     return;
   }
@@ -136,6 +137,7 @@ void ImageDecoder::ProcessImageDecodeRequest(ImageRequest* r) {
   }
   VZ_Object* engine = nullptr;
   EI_ImageCallbacks* cb = Callbacks(m_host, &engine);
-  if (cb != nullptr && cb->notifyImageDone != nullptr) cb->notifyImageDone(engine, r->m_requestId, status);
+  if (cb != nullptr && cb->notifyImageDone != nullptr)
+    cb->notifyImageDone(engine, r->m_requestId, status);
   RemoveFront();
 }

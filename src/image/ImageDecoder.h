@@ -15,10 +15,10 @@ class ImageDecoder : public GenTimerListener {
   struct ImageRequest {
     ImageDecoder* m_owner;
     unsigned long m_requestId;
-    EI_ImageData m_imageData;  // the descriptor only: the bytes stay the engine's
+    EI_ImageData m_imageData;          // the descriptor only: the bytes stay the engine's
     EI_DecodeImageInfo* m_decodeInfo;  // the engine's, null until it answers
-    int m_state;  // kWaitingForInfo or kWaitingForDecode
-    int m_scale;  // 1 to 8, chosen by the information step
+    int m_state;                       // kWaitingForInfo or kWaitingForDecode
+    int m_scale;                       // 1 to 8, chosen by the information step
   };
   static constexpr int kWaitingForInfo = 1;
   static constexpr int kWaitingForDecode = 2;
@@ -42,6 +42,6 @@ class ImageDecoder : public GenTimerListener {
  private:
   void RemoveFront();
 
-  WMClientInterface* m_host;  // not owned
+  WMClientInterface* m_host;              // not owned
   std::vector<ImageRequest*> m_requests;  // arrival order; owned
 };

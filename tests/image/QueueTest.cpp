@@ -84,12 +84,14 @@ TEST_F(ImageQueue, TwoRequestsInterleaveInQueueOrder) {
     perTick.push_back(ImageCalls()[0]);
   }
   EXPECT_EQ(perTick, (std::vector<std::string>{"notifyImageInfo(1)", "notifyImageInfo(2)",
-                                                "notifyImageDone(1,0)", "notifyImageDone(2,0)"}));
+                                               "notifyImageDone(1,0)", "notifyImageDone(2,0)"}));
 }
 
 TEST_F(ImageQueue, DeclinedRequestIsDroppedWithoutDone) {
   Bytes png = TinyPng();
-  h.engine.onImageInfo = [](unsigned long, EI_ImageInfo*) -> EI_DecodeImageInfo* { return nullptr; };
+  h.engine.onImageInfo = [](unsigned long, EI_ImageInfo*) -> EI_DecodeImageInfo* {
+    return nullptr;
+  };
   Bytes unknown = {'n', 'o', 'p', 'e', '!'};
   Request(3, png);
   Request(4, unknown);
@@ -99,7 +101,7 @@ TEST_F(ImageQueue, DeclinedRequestIsDroppedWithoutDone) {
 
 TEST_F(ImageQueue, RequestsThatFailTheInformationStepReportStatusOne) {
   const std::vector<Bytes> failing = {
-      {'G', 'I', 'F', '8', '9', 'a'},              // no detector accepts it
+      {'G', 'I', 'F', '8', '9', 'a'},                 // no detector accepts it
       {0x89, 'p', 'n', 'g', '\r', '\n', 0x1A, '\n'},  // taken as PNG, refused by the signature
       {'B', 'M', 0, 0},                               // a BMP too short for its header
       {0xFF, 0xD8, 0xFF},                             // a JPEG without a header
