@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "image/ImageDecoder.h"
+#include "net/SocketHandler.h"
+#include "text/FontFreeType.h"
 
 int SIInterface::secDiffFromUTC = 0;
 void* SIInterface::m_SharedMemory = nullptr;
@@ -17,7 +19,9 @@ SIInterface::SIInterface()
       m_storageHandler(nullptr),
       m_host(nullptr),
       m_imageDecoder(nullptr),
-      m_socketHandler(nullptr) {}
+      m_socketHandler(nullptr) {
+  FontFreeType::Init();
+}
 
 SIInterface::~SIInterface() { release(); }
 
@@ -35,6 +39,7 @@ void SIInterface::initialize(WMClientInterface* host) {
   m_host = host;
   secDiffFromUTC = host->getSecondsFromUTC();
   std::printf("sec diff :%d\n", secDiffFromUTC);
+  m_socketHandler = new SocketHandler(m_host);
   delete m_imageDecoder;
   m_imageDecoder = new ImageDecoder(m_host);
   m_host->setSIInterface(this);
@@ -43,6 +48,8 @@ void SIInterface::initialize(WMClientInterface* host) {
 void SIInterface::initSoundObject(int rateCode, int channels) {}
 
 void SIInterface::release() {
+  delete m_socketHandler;
+  m_socketHandler = nullptr;
   delete m_imageDecoder;
   m_imageDecoder = nullptr;
 }
@@ -57,11 +64,13 @@ int SIInterface::deletePersistentObjects() { return 0; }
 // handler, sound object, image decoder, socket handler, stream registry.
 void SIInterface::registerWithTimer(GenTimer* timer) {
   if (timer == nullptr) return;
+  timer->AddTimer(m_socketHandler, 2);
   timer->AddTimer(m_imageDecoder, 2);
 }
 
 void SIInterface::unRegisterWithTimer(GenTimer* timer) {
   if (timer == nullptr) return;
+  timer->RemoveTimer(m_socketHandler);
   timer->RemoveTimer(m_imageDecoder);
 }
 

@@ -22,6 +22,7 @@ const Setting kSettings[] = {
     {"VZ_AUTOMATION_CONFIG", VZ_DEFAULT_AUTOMATION_CONFIG, "automation configuration file"},
     {"VZ_VIDEO_SERVICE_URL", VZ_DEFAULT_VIDEO_SERVICE_URL, "video service base URL (scheme and host)"},
     {"VZ_LOG", "stderr", "Android log sink: stderr, off, or a file path"},
+    {"VZ_DEBUG_FILE", "", "engine debug log file; empty: no debug log"},
 };
 
 }  // namespace

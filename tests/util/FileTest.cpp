@@ -17,8 +17,8 @@ namespace {
 class FileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vzfileXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string tmpl = ::testing::TempDir() + "vzfileXXXXXX";
+    ASSERT_NE(mkdtemp(&tmpl[0]), nullptr);
     root = tmpl;
   }
   void TearDown() override {
@@ -77,12 +77,13 @@ TEST_F(FileTest, LeadingSlashRetry) {
   // A path relative to the working directory that exists only from the root.
   std::string relative = root.substr(1) + "/only";
   Write(root + "/only", "x");
-  std::string cwd = get_current_dir_name();
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   ASSERT_EQ(chdir(root.c_str()), 0);
   void* file = nullptr;
   EXPECT_EQ(SIInterface::SI_OpenFile(nullptr, relative.c_str(), 0, &file), 1);
   if (file != nullptr) SIInterface::SI_CloseFile(nullptr, file);
-  ASSERT_EQ(chdir(cwd.c_str()), 0);
+  ASSERT_EQ(chdir(cwd), 0);
 }
 
 TEST_F(FileTest, WriteFileMakesItsDirectory) {
