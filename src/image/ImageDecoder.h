@@ -40,8 +40,24 @@ class ImageDecoder : public GenTimerListener {
   static int ChooseScale(bool isJpeg, unsigned width, unsigned height);
 
  private:
+  // The engine callbacks; while one runs, its request is the active one.
+  EI_DecodeImageInfo* NotifyInfo(ImageRequest* request, EI_ImageInfo* info);
+  void NotifyDone(ImageRequest* request, int status);
   void RemoveFront();
+
+  struct ActiveScope {
+    ActiveScope(ImageDecoder* d, ImageRequest* r) : decoder(d) {
+      decoder->m_active = r;
+      decoder->m_activeCancelled = false;
+    }
+    ~ActiveScope() { decoder->m_active = nullptr; }
+    ImageDecoder* decoder;
+  };
 
   WMClientInterface* m_host;              // not owned
   std::vector<ImageRequest*> m_requests;  // arrival order; owned
+  // The request at the front whose engine callback is running, and whether
+  // the engine cancelled it from inside that callback.
+  ImageRequest* m_active = nullptr;
+  bool m_activeCancelled = false;
 };

@@ -114,6 +114,26 @@ TEST_F(ImageQueue, RequestsThatFailTheInformationStepReportStatusOne) {
   }
 }
 
+TEST_F(ImageQueue, EngineMayCancelOrRequestFromInsideItsCallbacks) {
+  Bytes png = TinyPng();
+  short cancelled = -1;
+  h.engine.onImageInfo = [&](unsigned long id, EI_ImageInfo*) {
+    if (id == 1) cancelled = Cancel(1);
+    dst = EI_DecodeImageInfo{4, pixel, 3};
+    return &dst;
+  };
+  h.engine.onImageDone = [&](unsigned long id, int) {
+    if (id == 2) Request(3, png);
+  };
+  Request(1, png);
+  Request(2, png);
+  h.Tick(6);
+  EXPECT_EQ(cancelled, 1);
+  EXPECT_EQ(ImageCalls(), (std::vector<std::string>{"notifyImageInfo(1)", "notifyImageInfo(2)",
+                                                    "notifyImageDone(2,0)", "notifyImageInfo(3)",
+                                                    "notifyImageDone(3,0)"}));
+}
+
 TEST_F(ImageQueue, PendingRequestsVanishWithTheLibrary) {
   Bytes png = TinyPng();
   AcceptEverything();
