@@ -161,7 +161,9 @@ TEST(PngDecoder, EveryTruncationFailsCleanly) {
     EI_ImageInfo info{};
     Destination d(12, 2, 3);
     EXPECT_EQ(DecodePngImage(&data, &d.info), 0) << n;
-    if (n < 33) EXPECT_EQ(GetPngInfo(&data, &info), 0) << n;  // IHDR incomplete
+    if (n < 33) {  // IHDR incomplete
+      EXPECT_EQ(GetPngInfo(&data, &info), 0) << n;
+    }
     EXPECT_TRUE(d.GuardIntact());
   }
 }
