@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "image/ImageDecoder.h"
 #include "net/SocketHandler.h"
 #include "storage/PersistentStorageHandler.h"
 #include "text/FontFreeType.h"
@@ -41,6 +42,8 @@ void SIInterface::initialize(WMClientInterface* host) {
   secDiffFromUTC = host->getSecondsFromUTC();
   std::printf("sec diff :%d\n", secDiffFromUTC);
   m_socketHandler = new SocketHandler(m_host);
+  delete m_imageDecoder;
+  m_imageDecoder = new ImageDecoder(m_host);
   if (m_storageHandler != nullptr) m_storageHandler->cleanup();
   m_host->setSIInterface(this);
 }
@@ -50,6 +53,8 @@ void SIInterface::initSoundObject(int rateCode, int channels) {}
 void SIInterface::release() {
   delete m_socketHandler;
   m_socketHandler = nullptr;
+  delete m_imageDecoder;
+  m_imageDecoder = nullptr;
   if (m_storageHandler != nullptr) {
     m_storageHandler->HandlePersistentStorageRequests(1);
     delete m_storageHandler;
@@ -79,12 +84,14 @@ int SIInterface::deletePersistentObjects() {
 void SIInterface::registerWithTimer(GenTimer* timer) {
   if (timer == nullptr) return;
   timer->AddTimer(m_socketHandler, 2);
+  timer->AddTimer(m_imageDecoder, 2);
   if (getPersistentStorageHandler() != nullptr) timer->AddTimer(m_storageHandler, 2);
 }
 
 void SIInterface::unRegisterWithTimer(GenTimer* timer) {
   if (timer == nullptr) return;
   timer->RemoveTimer(m_socketHandler);
+  timer->RemoveTimer(m_imageDecoder);
   timer->RemoveTimer(m_storageHandler);
 }
 
