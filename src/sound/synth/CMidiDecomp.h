@@ -56,7 +56,7 @@ class CMidiDecomp : public CSoundDecomp {
   void ReadSmfHeader();
   void ReadSmfTrack(uint32_t length);
   void ReadMidiCommand(unsigned char status);
-  void HandleNoteCommand(unsigned char command, unsigned char channel);
+  void HandleChannelMessage(unsigned char command, unsigned char channel);
   void HandleController(unsigned char channel, unsigned char controller, unsigned char value);
   void HandleMetaEvent(unsigned char type, uint32_t length);
   void SetTempo(uint32_t tick, uint32_t tempo, uint16_t division);
