@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "net/StreamObject.h"
+
 int SIInterface::secDiffFromUTC = 0;
 void* SIInterface::m_SharedMemory = nullptr;
 int SIInterface::m_ShmRefCnt = 0;
@@ -33,14 +35,21 @@ void SIInterface::initialize(WMClientInterface* host) {
   m_host = host;
   secDiffFromUTC = host->getSecondsFromUTC();
   std::printf("sec diff :%d\n", secDiffFromUTC);
+  delete m_streamObject;
+  m_streamObject = new StreamObject(m_host);
   m_host->setSIInterface(this);
 }
 
 void SIInterface::initSoundObject(int rateCode, int channels) {}
 
-void SIInterface::release() {}
+void SIInterface::release() {
+  delete m_streamObject;  // its destructor runs Cleanup, which waits for the workers
+  m_streamObject = nullptr;
+}
 
-void SIInterface::cleanup() {}
+void SIInterface::cleanup() {
+  if (m_streamObject != nullptr) m_streamObject->Cleanup();
+}
 
 PersistentStorageHandler* SIInterface::getPersistentStorageHandler() { return m_storageHandler; }
 
@@ -50,10 +59,12 @@ int SIInterface::deletePersistentObjects() { return 0; }
 // handler, sound object, image decoder, socket handler, stream registry.
 void SIInterface::registerWithTimer(GenTimer* timer) {
   if (timer == nullptr) return;
+  timer->AddTimer(m_streamObject, 2);
 }
 
 void SIInterface::unRegisterWithTimer(GenTimer* timer) {
   if (timer == nullptr) return;
+  timer->RemoveTimer(m_streamObject);
 }
 
 void SIInterface::updateSoundInfo(int value, unsigned long* info) {}
