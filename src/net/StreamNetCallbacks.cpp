@@ -42,7 +42,7 @@ size_t StreamNetRequest::WriteHeader(void* data, size_t size, size_t count, void
       text->text[0] = '\0';
       return bytes;
     }
-    if (code != 403) r->SetHeaderValues();
+    if (code != 403) r->SetHeaderValues(code);
   }
   char* grown = new char[text->length + bytes + 1];
   std::memcpy(grown, text->text, text->length);
@@ -56,7 +56,15 @@ size_t StreamNetRequest::WriteHeader(void* data, size_t size, size_t count, void
 
 // A restarted transfer (its first header block after the engine took the
 // stream) refreshes the values without offering the stream a second time.
-void StreamNetRequest::SetHeaderValues() {
+void StreamNetRequest::SetHeaderValues(long status) {
+  // After a refused attempt, what the refusals left in the download buffer
+  // goes before the accepted response can be delivered.
+  if (m_clearOnData) {
+    ClearStreamBuffer();
+    m_clearOnData = 0;
+    m_skipBytes = 0;
+  }
+  m_headerStatus = status;
   const char* text = m_headerText != nullptr ? m_headerText->text : "";
   char** values = new char*[kStreamHeaderCount];
   for (int i = 0; i < kStreamHeaderCount; ++i) values[i] = ExtractHeader(text, kStreamHeaderNames[i]);
@@ -79,7 +87,7 @@ void StreamNetRequest::OpenWithoutHeaderBlock() {
   if (m_headersReady || m_headerText == nullptr) return;
   long code = 0;
   curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &code);
-  if (code != 403 && !IsInterimOrRedirect(code)) SetHeaderValues();
+  if (code != 403 && !IsInterimOrRedirect(code)) SetHeaderValues(StrEqual(m_scheme, "ftp://") ? 0 : code);
 }
 
 size_t StreamNetRequest::StreamCallback(void* data, size_t size, size_t count, void* request) {

@@ -90,8 +90,10 @@ int StreamNetRequest::SeekBuffer(int offset, EI_NetworkBufferInfo* buffer) {
 
 unsigned long StreamNetRequest::GetBytesLoaded() { return static_cast<unsigned long>(m_bufLen); }
 
+// Only a successful response completes by its length: the body of an error
+// response is delivered, and the stream then fails with that status.
 int StreamNetRequest::CheckComplete() {
-  if (m_contentLength == 0 ||
+  if (m_headerStatus < 200 || m_headerStatus > 299 || m_contentLength == 0 ||
       static_cast<unsigned int>(m_contentLength) > static_cast<unsigned int>(m_bufSent))
     return 0;
   m_result_code = 200;

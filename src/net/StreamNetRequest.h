@@ -30,7 +30,7 @@ class StreamNetRequest : public StreamRequest {
   bool CopyData(const unsigned char* bytes, int count);
   void ClearStreamBuffer();
   // Builds the header set from the collected header text (lock held).
-  void SetHeaderValues();
+  void SetHeaderValues(long status);
   // FTP hands over control lines but never a header block: when body bytes
   // arrive or the transfer completes with no header set yet, it is built
   // from what was collected (lock held). Forbidden and redirect responses
@@ -72,6 +72,9 @@ class StreamNetRequest : public StreamRequest {
   // the download buffer already holds, and are therefore not stored again.
   int m_skipBytes;
   struct curl_slist* m_requestHeaders = nullptr;  // worker's own, one attempt
+  // Guarded by m_lock: status of the response whose headers were reported
+  // (0 when its protocol has none, as FTP).
+  long m_headerStatus = 0;
 
  private:
   struct RunCounters;
