@@ -26,6 +26,7 @@ class Delivery : public ::testing::Test {
     r->m_prebufferActive = 1;
     r->m_windowStart = getMSec();
     r->m_state = kStreamTransferring;
+    r->m_headerStatus = 200;
     return r;
   }
   void Feed(StreamNetRequest& r, int bytes) {
@@ -146,6 +147,13 @@ TEST_F(Delivery, CompletionByAnnouncedLength) {
   EXPECT_EQ(r->CheckComplete(), 1);
   EXPECT_EQ(r->m_result_code, 200);
   EXPECT_EQ(r->m_state, kStreamComplete);
+
+  auto error = Make(false);  // an error body is delivered but completes nothing
+  error->m_headerStatus = 404;
+  error->m_contentLength = 10;
+  Feed(*error, 10);
+  EXPECT_EQ(Fill(*error, 100), 10);
+  EXPECT_EQ(error->CheckComplete(), 0);
 }
 
 TEST_F(Delivery, BytesAfterCloseAreDroppedAndGrowthIsStepwise) {
