@@ -26,7 +26,7 @@ TEST_F(FileStreams, DeliversEveryByteAndClosesWithStatus200) {
     EXPECT_EQ(vzh::FirstPatternMismatch(s.data), -1);
     EXPECT_EQ(s.Header("Content-Length"), std::to_string(c.size));
     EXPECT_EQ(s.Header("Content-Type"), std::nullopt);
-    EXPECT_EQ(s.finalURL, "/" + path);
+    EXPECT_EQ(s.finalURL, path);
     ++id;
   }
 }

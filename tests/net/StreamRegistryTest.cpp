@@ -39,7 +39,7 @@ TEST_F(Registry, SwzPathsAreRefusedForTheKnownSchemesOnly) {
   } cases[] = {
       {"http://127.0.0.1:1/movie.swz", 1},
       {"gopher://127.0.0.1/movie.swz", 0},
-      {"file://" + dir.substr(1) + "/swz", 1},
+      {"file:///swz", 1},  // the path "swz" itself
   };
   for (const Case& c : cases) {
     h.host.ClearRecords();

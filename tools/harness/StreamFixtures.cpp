@@ -30,6 +30,8 @@ bool UrlInfo::Parse(const std::string& url, UrlInfo* out) {
     authority.resize(colon);
   }
   out->host = authority;
+  // A file request puts the "/" back in front of its path.
+  if (lower == "file://" && pathStart < url.size()) ++pathStart;
   out->path = url.substr(pathStart);
   return true;
 }
@@ -101,9 +103,14 @@ StreamEngine::StreamEngine(RecordingEngine& engine) {
     StreamSink& s = Sink(id);
     ++m_events;
     ++s.dataCalls;
-    if (filled != nullptr && filled->data != nullptr)
-      s.data.insert(s.data.end(), filled->data, filled->data + filled->length);
-    return s.data.size() >= s.holdAfter ? nullptr : s.FreshBuffer();
+    if (filled != nullptr && filled->data != nullptr) {
+      s.received += filled->length;
+      if (s.onData)
+        s.onData(filled->data, filled->length);
+      else
+        s.data.insert(s.data.end(), filled->data, filled->data + filled->length);
+    }
+    return s.received >= s.holdAfter ? nullptr : s.FreshBuffer();
   };
   engine.onUrlStreamClosed = [this](unsigned short id, int success, int status) {
     StreamSink& s = Sink(id);

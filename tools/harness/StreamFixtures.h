@@ -4,6 +4,7 @@
 // keeps every byte, header and callback it is given.
 #include <stdint.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -49,6 +50,8 @@ struct StreamSink {
   // Once this many bytes arrived, no further buffer is returned (the stream
   // then waits for SI_LoadURLStreamBuffer).
   size_t holdAfter = SIZE_MAX;
+  // When set, delivered bytes go here instead of into `data`.
+  std::function<void(const unsigned char* bytes, size_t count)> onData;
 
   // What arrived.
   bool opened = false;
@@ -56,6 +59,7 @@ struct StreamSink {
   std::string finalURL;
   int urlClass = -1;
   std::vector<unsigned char> data;
+  size_t received = 0;  // bytes delivered, kept or not
   int dataCalls = 0;
   bool closed = false;
   int success = -1, status = -1;
