@@ -1,8 +1,8 @@
 // The download buffer of a network request and the delivery of its bytes
 // into engine buffers. Every function runs with the registry lock held: the
 // write callback's on the worker thread, the others on the engine thread.
+#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "net/StreamNetRequest.h"
 #include "net/StreamText.h"
@@ -23,11 +23,11 @@ bool StreamNetRequest::CopyData(const unsigned char* bytes, int count) {
   if (needed > m_bufCapacity) {
     long long capacity = NextBufferCapacity(needed, m_bufCapacity);
     if (capacity < 0) return false;
-    unsigned char* grown = new (std::nothrow) unsigned char[capacity];
+    // realloc moves a large buffer by remapping its pages rather than
+    // copying them; on failure the old buffer stays as it was.
+    void* grown = std::realloc(m_buffer, static_cast<size_t>(capacity));
     if (grown == nullptr) return false;
-    if (m_buffer != nullptr) std::memcpy(grown, m_buffer, m_bufLen);
-    delete[] m_buffer;
-    m_buffer = grown;
+    m_buffer = static_cast<unsigned char*>(grown);
     m_bufCapacity = static_cast<int>(capacity);
   }
   std::memcpy(m_buffer + m_bufLen, bytes, count);
@@ -37,7 +37,7 @@ bool StreamNetRequest::CopyData(const unsigned char* bytes, int count) {
 
 void StreamNetRequest::ClearStreamBuffer() {
   if (m_buffer == nullptr) return;
-  delete[] m_buffer;
+  std::free(m_buffer);
   m_buffer = nullptr;
   m_bufLen = m_bufSent = m_bufCapacity = 0;
 }

@@ -30,6 +30,7 @@ const int kMaxTimeoutRestarts = 2;
 const int kMaxFatalRestarts = 5;
 const int kFatalRestartPauseMs = 200;
 const long kMaxRedirects = 30;
+const long kReceiveBufferSize = 256 * 1024;
 
 char* DecodedCopy(const char* text) {
   if (text == nullptr) return nullptr;
@@ -91,7 +92,7 @@ StreamNetRequest::~StreamNetRequest() {
   delete[] m_scheme;
   delete[] m_host;
   delete[] m_postData;
-  delete[] m_buffer;
+  std::free(m_buffer);
   delete[] m_version;
   delete[] m_contentType;
   if (m_headerText != nullptr) delete[] m_headerText->text;
@@ -222,6 +223,8 @@ void StreamNetRequest::SetOptions(const char* url) {
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &StreamNetRequest::ProgressCallback);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, this);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  // Larger reads mean fewer write callbacks, each of which takes the lock.
+  curl_easy_setopt(c, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, vz::settings::GetInt("VZ_LOW_SPEED_TIME", 60));
   // Redirects stay within the three schemes and end after a fixed number,

@@ -49,7 +49,7 @@ class StreamNetRequest : public StreamRequest {
   unsigned int m_postDataLength;
   int m_contentLength;  // guarded by m_lock
   char* m_version;
-  unsigned char* m_buffer;  // guarded by m_lock, as are the three counts
+  unsigned char* m_buffer;  // malloc'd; guarded by m_lock, as are the three counts
   int m_bufLen;
   int m_bufSent;
   int m_bufCapacity;
