@@ -179,16 +179,17 @@ TEST_F(HttpStreams, MoreBytesThanAnnouncedEndAtTheAnnouncedLength) {
 TEST_F(HttpStreams, SeekableStreamIsHeldOpenAndCanBeSought) {
   Sink(1).type = 4;
   Sink(1).capacity = 65536;
-  ASSERT_EQ(Open(1, server.URL("/data?size=1000000")), 1);
-  ASSERT_TRUE(TickUntil([&] { return Sink(1).data.size() == 1000000; }));
+  ASSERT_EQ(Open(1, server.URL("/data?size=3000000")), 1);
+  ASSERT_TRUE(TickUntil([&] { return Sink(1).data.size() == 3000000; }));
+  EXPECT_EQ(vzh::FirstPatternMismatch(Sink(1).data), -1);
   h.Tick(10);
   EXPECT_FALSE(Sink(1).closed);
-  EXPECT_EQ(vzh::StreamBytesLoaded(h, 1), 1000000u);
-  EXPECT_EQ(vzh::SeekStream(h, 1, 1000001, nullptr), 0);
+  EXPECT_EQ(vzh::StreamBytesLoaded(h, 1), 3000000u);
+  EXPECT_EQ(vzh::SeekStream(h, 1, 3000001, nullptr), 0);
   Sink(1).data.clear();
-  ASSERT_EQ(vzh::SeekStream(h, 1, 400000, Sink(1).FreshBuffer()), 1);
-  ASSERT_TRUE(TickUntil([&] { return Sink(1).data.size() == 600000; }));
-  EXPECT_EQ(vzh::FirstPatternMismatch(Sink(1).data, 400000), -1);
+  ASSERT_EQ(vzh::SeekStream(h, 1, 1234567, Sink(1).FreshBuffer()), 1);
+  ASSERT_TRUE(TickUntil([&] { return Sink(1).data.size() == 3000000 - 1234567; }));
+  EXPECT_EQ(vzh::FirstPatternMismatch(Sink(1).data, 1234567), -1);
   h.Tick(10);
   EXPECT_FALSE(Sink(1).closed);
   // Cancelling lets the held stream go.
