@@ -89,8 +89,14 @@ TEST_F(HttpFaults, AcceptedSlowTransferTimesOutWithoutRestart) {
 }
 
 TEST_F(HttpFaults, BrokenVideoTransferRestartsAndContinuesWhereItWas) {
-  Sink(1).capacity = 2048;  // delivery lags behind, so bytes are waiting when it breaks
+  // The engine holds back after 100000 bytes, so bytes are waiting when the
+  // transfer breaks; it takes the rest once the restart has brought them.
+  Sink(1).capacity = 2048;
+  Sink(1).holdAfter = 100000;
   ASSERT_EQ(Open(1, server.URL("/videoplayback?size=2000000&fail_at=700000&key=v")), 1);
+  ASSERT_TRUE(TickUntil([&] { return vzh::StreamBytesLoaded(h, 1) == 2000000; }));
+  Sink(1).holdAfter = SIZE_MAX;
+  vzh::LoadStreamBuffer(h, 1, Sink(1).FreshBuffer());
   ASSERT_TRUE(TickUntilClosed(1, 20));
   EXPECT_EQ(Sink(1).status, 200);
   EXPECT_EQ(Sink(1).data.size(), 2000000u);
