@@ -101,8 +101,16 @@ void BM_ManyConcurrentStreams(benchmark::State& state) {
     if (!h.Start()) return state.SkipWithError(h.library.Error().c_str());
     vzh::StreamEngine streams(h.engine);
     std::vector<vzh::UrlInfo> infos(kStreams + 1);
+    // Bytes are checked as they arrive and not kept, so the peak memory is
+    // the library's own.
+    std::vector<bool> bytesOk(kStreams + 1, true);
     for (unsigned short id = 1; id <= kStreams; ++id) {
-      streams.Sink(id).capacity = 16 << 10;
+      vzh::StreamSink& sink = streams.Sink(id);
+      sink.capacity = 16 << 10;
+      sink.onData = [&sink, &bytesOk, id](const unsigned char* bytes, size_t count) {
+        size_t offset = sink.received - count;
+        for (size_t i = 0; i < count && bytesOk[id]; ++i) bytesOk[id] = bytes[i] == vzh::PatternByte(offset + i);
+      };
       infos[id] = vzh::UrlInfo::FromURL(server.URL("/data?size=" + std::to_string(kSize)));
       vzh::OpenStream(h, id, infos[id]);
     }
@@ -111,7 +119,7 @@ void BM_ManyConcurrentStreams(benchmark::State& state) {
     int correct = 0;
     for (unsigned short id = 1; id <= kStreams; ++id) {
       const vzh::StreamSink& s = streams.Sink(id);
-      correct += s.status == 200 && s.data.size() == kSize && vzh::FirstPatternMismatch(s.data) == -1;
+      correct += s.status == 200 && s.received == kSize && bytesOk[id];
     }
     if (correct != kStreams) state.SkipWithError("some streams incomplete or wrong");
     state.counters["streams_correct"] = correct;
