@@ -56,7 +56,7 @@ void BM_OneLargeStream(benchmark::State& state) {
   std::string url = server.URL("/data?size=" + std::to_string(kSize));
   double curl = CurlCpuSeconds(url);
   if (curl < 0) return state.SkipWithError("curl did not fetch the stream");
-  double library = 0;
+  double library = 0, engineThread = 0;
   bool sampleOk = true;
   for (auto _ : state) {
     vzh::Harness h;
@@ -71,15 +71,17 @@ void BM_OneLargeStream(benchmark::State& state) {
       offset += count;
     };
     vzh::UrlInfo info = vzh::UrlInfo::FromURL(url);
-    double start = CpuSeconds(RUSAGE_SELF);
+    double start = CpuSeconds(RUSAGE_SELF), engineStart = CpuSeconds(RUSAGE_THREAD);
     vzh::OpenStream(h, 1, info);
     TickUntilAllClosed(h, streams, 1);
     library = CpuSeconds(RUSAGE_SELF) - start;
+    engineThread = CpuSeconds(RUSAGE_THREAD) - engineStart;
     if (sink.received != kSize || sink.status != 200 || !sampleOk) state.SkipWithError("stream incomplete or wrong");
     h.library.Stop();
   }
   double per100MB = 100.0 * (1 << 20) / kSize;
   state.counters["cpu_s_per_100MB"] = library * per100MB;
+  state.counters["engine_thread_cpu_s_per_100MB"] = engineThread * per100MB;
   state.counters["curl_cpu_s_per_100MB"] = curl * per100MB;
   state.counters["ratio_to_curl"] = library / curl;
   state.SetBytesProcessed(static_cast<int64_t>(kSize) * state.iterations());

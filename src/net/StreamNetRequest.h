@@ -29,6 +29,7 @@ class StreamNetRequest : public StreamRequest {
   // the buffer cannot grow: the stream then fails.
   bool CopyData(const unsigned char* bytes, int count);
   void ClearStreamBuffer();
+  void Prefault(long long needed);
   // Builds the header set from the collected header text (lock held).
   void SetHeaderValues(long status);
   // FTP hands over control lines but never a header block: when body bytes
@@ -75,6 +76,7 @@ class StreamNetRequest : public StreamRequest {
   // Guarded by m_lock: status of the response whose headers were reported
   // (0 when its protocol has none, as FTP).
   long m_headerStatus = 0;
+  int m_prefaulted = 0;  // guarded by m_lock: buffer bytes whose pages are in
 
  private:
   struct RunCounters;
