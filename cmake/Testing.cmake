@@ -7,7 +7,7 @@ find_package(benchmark QUIET)
 function(vz_add_test_suite name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE vz_core vz_harness GTest::gtest GTest::gtest_main ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE vz_core_all vz_harness GTest::gtest GTest::gtest_main ${ARG_LIBS})
   target_compile_definitions(${name} PRIVATE
     VZ_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}/tests"
     VZ_SHARED_CORPUS_DIR="${CMAKE_SOURCE_DIR}/../shared/corpus")

@@ -243,6 +243,11 @@ void StreamNetRequest::ReleaseTransfer() {
   m_curl = nullptr;
 }
 
+std::string StreamNetRequest::FinalURL() {
+  MPLock hold(m_owner->m_lock);
+  return m_finalURL != nullptr ? m_finalURL : "";
+}
+
 void StreamNetRequest::Fail(int code) {
   MPLock hold(m_owner->m_lock);
   if (m_state == kStreamComplete || m_state == kStreamClosed) return;
@@ -306,15 +311,12 @@ StreamNetRequest::Next StreamNetRequest::OnResponseCode(long code, RunCounters& 
     }
   }
   // A 3xx here is a redirect that was not followed: the data never came.
+  // The host hears of a video-service failure before the failure becomes
+  // visible to the tick, so it always knows by the time the engine does.
   if (code >= 300 && code <= 599) {
-    Fail(static_cast<int>(code));
     ReleaseTransfer();
-    std::string finalURL;
-    {
-      MPLock hold(m_owner->m_lock);
-      finalURL = m_finalURL != nullptr ? m_finalURL : "";
-    }
-    if (code >= 400 && checkIfYoutubeVideo(finalURL.c_str())) m_owner->notifyErr("m_result_code=400||500");
+    if (code >= 400 && checkIfYoutubeVideo(FinalURL().c_str())) m_owner->notifyErr("m_result_code=400||500");
+    Fail(static_cast<int>(code));
     return Next::End;
   }
   {
@@ -330,10 +332,9 @@ StreamNetRequest::Next StreamNetRequest::OnTransferError(CURLcode result, RunCou
                                                          const char* url) {
   bool restart;
   int bufLen, bufSent;
-  std::string finalURL;
+  std::string finalURL = FinalURL();
   {
     MPLock hold(m_owner->m_lock);
-    finalURL = m_finalURL != nullptr ? m_finalURL : "";
     bufLen = m_bufLen;
     bufSent = m_bufSent;
     restart = bufLen > bufSent && finalURL.find("videoplayback") != std::string::npos &&
@@ -349,11 +350,11 @@ StreamNetRequest::Next StreamNetRequest::OnTransferError(CURLcode result, RunCou
     return Next::Restart;
   }
   STREAM_LOG("Curl Download Failed. Error #%d\n", static_cast<int>(result));
-  Fail(static_cast<int>(result));
   ReleaseTransfer();
   if (checkIfYoutubeVideo(finalURL.c_str()))
     m_owner->notifyErr("CURLE_COULDNT_CONNECT|CURLE_OPERATION_TIMEDOUT");
   else
     STREAM_LOG("Fatal errors occurred: id:%d code:%d url:%s", m_id, static_cast<int>(result), url);
+  Fail(static_cast<int>(result));
   return Next::End;
 }

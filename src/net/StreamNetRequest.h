@@ -4,6 +4,8 @@
 // registry's tick picks them up. The worker never calls the engine.
 #include <curl/curl.h>
 
+#include <string>
+
 #include "net/StreamRequest.h"
 
 class StreamNetRequest : public StreamRequest {
@@ -91,6 +93,7 @@ class StreamNetRequest : public StreamRequest {
   void SetOptions(const char* url);
   // The stream fails with `code`, unless it was already delivered in full.
   void Fail(int code);
+  std::string FinalURL();  // a copy, taken under the lock
   void PrepareRestart();
   void ReleaseTransfer();
   bool ShouldRun();

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "net/SocketHandler.h"
 #include "net/StreamObject.h"
+#include "text/FontFreeType.h"
 
 int SIInterface::secDiffFromUTC = 0;
 void* SIInterface::m_SharedMemory = nullptr;
@@ -17,7 +19,9 @@ SIInterface::SIInterface()
       m_storageHandler(nullptr),
       m_host(nullptr),
       m_imageDecoder(nullptr),
-      m_socketHandler(nullptr) {}
+      m_socketHandler(nullptr) {
+  FontFreeType::Init();
+}
 
 SIInterface::~SIInterface() { release(); }
 
@@ -35,6 +39,7 @@ void SIInterface::initialize(WMClientInterface* host) {
   m_host = host;
   secDiffFromUTC = host->getSecondsFromUTC();
   std::printf("sec diff :%d\n", secDiffFromUTC);
+  m_socketHandler = new SocketHandler(m_host);
   delete m_streamObject;
   m_streamObject = new StreamObject(m_host);
   m_host->setSIInterface(this);
@@ -43,6 +48,8 @@ void SIInterface::initialize(WMClientInterface* host) {
 void SIInterface::initSoundObject(int rateCode, int channels) {}
 
 void SIInterface::release() {
+  delete m_socketHandler;
+  m_socketHandler = nullptr;
   delete m_streamObject;  // its destructor runs Cleanup, which waits for the workers
   m_streamObject = nullptr;
 }
@@ -60,11 +67,13 @@ int SIInterface::deletePersistentObjects() { return 0; }
 void SIInterface::registerWithTimer(GenTimer* timer) {
   if (timer == nullptr) return;
   timer->AddTimer(m_streamObject, 2);
+  timer->AddTimer(m_socketHandler, 2);
 }
 
 void SIInterface::unRegisterWithTimer(GenTimer* timer) {
   if (timer == nullptr) return;
   timer->RemoveTimer(m_streamObject);
+  timer->RemoveTimer(m_socketHandler);
 }
 
 void SIInterface::updateSoundInfo(int value, unsigned long* info) {}

@@ -24,6 +24,7 @@ const Setting kSettings[] = {
     {"VZ_CA_FILE", "", "extra CA bundle that HTTPS streams trust besides the system's"},
     {"VZ_LOW_SPEED_TIME", "60", "seconds below 1 byte/s after which a stream transfer times out"},
     {"VZ_LOG", "stderr", "Android log sink: stderr, off, or a file path"},
+    {"VZ_DEBUG_FILE", "", "engine debug log file; empty: no debug log"},
 };
 
 }  // namespace

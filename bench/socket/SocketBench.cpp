@@ -1,0 +1,180 @@
+// 200 sockets to a loopback echo server, each exchanging 1 MB in 4 KiB sends:
+// the socket handler ticked as fast as possible, next to a plain select loop
+// doing the same exchange. Reports throughput and the client thread's CPU
+// time per megabyte (the echo server runs on its own thread).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "harness/SocketFixtures.h"
+#include "net/SocketHandler.h"
+
+namespace {
+
+const int kSockets = 200;
+const size_t kBytesPerSocket = 1024 * 1024;
+const size_t kSendSize = 4096;
+const size_t kWindow = 64 * 1024;  // bytes sent but not yet echoed, per socket
+const unsigned char kPayload[kSendSize] = {};
+
+double ThreadCpuSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+struct Peer {
+  size_t sent = 0;
+  size_t echoed = 0;
+};
+
+// Wall and CPU time around one exchange, turned into the two figures.
+class Meter {
+ public:
+  Meter() : m_wall(std::chrono::steady_clock::now()), m_cpu(ThreadCpuSeconds()) {}
+  void Report(benchmark::State& state, size_t bytes) const {
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_wall).count();
+    double megabytes = bytes / (1024.0 * 1024.0);
+    state.counters["MB_per_s"] = megabytes / wall;
+    state.counters["cpu_ms_per_MB"] = (ThreadCpuSeconds() - m_cpu) * 1000.0 / megabytes;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point m_wall;
+  double m_cpu;
+};
+
+// The engine's side for the handler: a handle whose callbacks count echoes.
+struct BenchEngine : WMClientInterface {
+  VZ_Object object;
+  EI_EngineInstance instance;
+  EI_SocketCallbacks callbacks;
+  std::unordered_map<unsigned long, Peer> peers;
+  int ended = 0;
+
+  BenchEngine() {
+    std::memset(&instance, 0, sizeof(instance));
+    callbacks.socketDataReceived = [](VZ_Object* h, unsigned long s, EI_NetworkBufferInfo* b, int) {
+      Of(h)->peers[s].echoed += b->length;
+    };
+    callbacks.socketStatus = [](VZ_Object* h, unsigned long, unsigned short status, short) {
+      if (status != 0) ++Of(h)->ended;
+    };
+    callbacks.socketAddressResolved = nullptr;
+    instance.socketCallbacks = &callbacks;
+    object.engine = &instance;
+    object.host = this;
+  }
+  static BenchEngine* Of(VZ_Object* h) {
+    return static_cast<BenchEngine*>(static_cast<WMClientInterface*>(h->host));
+  }
+  VZ_Object* getPlayerObject() override { return &object; }
+};
+
+void BM_SocketHandlerEcho(benchmark::State& state) {
+  vzh::LoopbackServer server(vzh::LoopbackServer::Mode::Echo);
+  server.SetRecording(false);
+  if (!server.Start()) return state.SkipWithError("no echo server");
+  for (auto _ : state) {
+    BenchEngine engine;
+    SocketHandler handler(&engine);
+    std::vector<unsigned long> ids;
+    for (int i = 0; i < kSockets; ++i) {
+      EI_SocketConnectionInfo info = {};
+      info.host = "127.0.0.1";
+      info.port = server.Port();
+      if (handler.OpenSocket(&info) != 1) return state.SkipWithError("open failed");
+      ids.push_back(info.socket);
+      engine.peers[info.socket];
+    }
+    Meter meter;
+    unsigned long now = 1;
+    size_t done = 0;
+    while (done < ids.size() && engine.ended == 0) {
+      handler.TimerTick(now++);
+      done = 0;
+      for (unsigned long id : ids) {
+        Peer& p = engine.peers[id];
+        while (p.sent < kBytesPerSocket && p.sent - p.echoed < kWindow) {
+          int queued = handler.SendData(id, kPayload, kSendSize);
+          if (queued <= 0) break;
+          p.sent += queued;
+        }
+        if (p.echoed >= kBytesPerSocket) ++done;
+      }
+    }
+    meter.Report(state, done * kBytesPerSocket);
+    if (engine.ended != 0) state.SkipWithError("a socket ended early");
+  }
+}
+
+// The same exchange on plain non-blocking sockets and a blocking select.
+void BM_PlainSelectEcho(benchmark::State& state) {
+  vzh::LoopbackServer server(vzh::LoopbackServer::Mode::Echo);
+  server.SetRecording(false);
+  if (!server.Start()) return state.SkipWithError("no echo server");
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(server.Port());
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (auto _ : state) {
+    std::vector<int> fds;
+    std::vector<Peer> peers(kSockets);
+    for (int i = 0; i < kSockets; ++i) {
+      int fd = socket(AF_INET, SOCK_STREAM, 0);
+      if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+        return state.SkipWithError("connect failed");
+      fcntl(fd, F_SETFL, O_NONBLOCK);
+      fds.push_back(fd);
+    }
+    static const unsigned char window[kWindow] = {};
+    Meter meter;
+    int done = 0;
+    while (done < kSockets) {
+      fd_set readable, writable;
+      FD_ZERO(&readable);
+      FD_ZERO(&writable);
+      int maxFd = 0;
+      for (int i = 0; i < kSockets; ++i) {
+        FD_SET(fds[i], &readable);
+        if (peers[i].sent < kBytesPerSocket && peers[i].sent - peers[i].echoed < kWindow)
+          FD_SET(fds[i], &writable);
+        if (fds[i] > maxFd) maxFd = fds[i];
+      }
+      if (select(maxFd + 1, &readable, &writable, nullptr, nullptr) < 0) break;
+      done = 0;
+      for (int i = 0; i < kSockets; ++i) {
+        Peer& p = peers[i];
+        if (FD_ISSET(fds[i], &writable)) {
+          size_t room = kWindow - (p.sent - p.echoed);
+          size_t left = kBytesPerSocket - p.sent;
+          ssize_t n = send(fds[i], window, room < left ? room : left, MSG_NOSIGNAL | MSG_DONTWAIT);
+          if (n > 0) p.sent += n;
+        }
+        char piece[1024];
+        ssize_t n;
+        while (FD_ISSET(fds[i], &readable) && (n = recv(fds[i], piece, sizeof(piece), MSG_DONTWAIT)) > 0)
+          p.echoed += n;
+        if (p.echoed >= kBytesPerSocket) ++done;
+      }
+    }
+    meter.Report(state, done * kBytesPerSocket);
+    for (int fd : fds) close(fd);
+  }
+}
+
+BENCHMARK(BM_SocketHandlerEcho)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainSelectEcho)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

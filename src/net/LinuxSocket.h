@@ -1,0 +1,63 @@
+#pragma once
+// One TCP connection of the engine (IPv4). Created and connected by the
+// socket handler; the handler's tick confirms, sends, reads and reports.
+// Used on the engine's thread only.
+#include <netinet/in.h>
+
+#include "vorazaduz/Sockets.h"
+
+class SocketHandler;
+
+class LinuxSocket {
+ public:
+  // States as the tick sees them.
+  enum { kFailed = 0, kConnecting = 1, kClosed = 2, kConnected = 3 };
+
+  // Creates the descriptor; state kFailed when that fails. `owner` may be null
+  // (the socket then belongs to no descriptor set).
+  explicit LinuxSocket(SocketHandler* owner);
+  ~LinuxSocket();
+  LinuxSocket(const LinuxSocket&) = delete;
+  LinuxSocket& operator=(const LinuxSocket&) = delete;
+
+  // The identifier the engine knows this socket by.
+  unsigned long Id() const { return reinterpret_cast<unsigned long>(this); }
+
+  // Resolves `host` (null: "localhost") and connects, waiting at most 3 s.
+  // 1: connecting or connected (state kConnecting); 0: failed (state kFailed,
+  // descriptor closed).
+  int Connect(const char* host, int port);
+  // Queues bytes for the tick; returns `length`, or 0 when nothing could be
+  // queued (the queue is then dropped).
+  int Send(const unsigned char* data, int length);
+  // Writes the queue with one non-blocking send (from the tick).
+  void SendData();
+  // One non-blocking recv: the byte count, 0 at end of stream, -1 on error.
+  int Receive(char* buffer, int size);
+  // Closes the descriptor (leaving the owner's set first); state kClosed.
+  int Close();
+  // Parses dotted IPv4 text into m_ipInfo; 1 on success, 0 otherwise.
+  int FillIpFromString(const char* text);
+
+  // The handler's tick reads and moves these directly.
+  int m_state;
+  int m_connectResult;           // last connection attempt: 1 success, 0 failure
+  unsigned char* m_sendBuffer;   // queued outgoing bytes, or null
+  int m_sendLength;              // queued byte count
+  bool m_sendPending;            // queued bytes wait for the tick
+  SocketHandler* m_owner;
+  int m_fd;                      // -1 when closed
+  unsigned short m_port;         // host byte order; 0xFFFF until Connect
+  bool m_reportAddress;          // the engine wants the resolved address
+  EI_IpInfo* m_ipInfo;           // that address, or null
+  unsigned long m_connectStart;  // tick at which waiting began; 0 = not yet noted
+
+ private:
+  int ConnectByAddress(in_addr_t address);
+  int ConnectByName(const char* host);
+  void DropSendQueue();
+};
+
+// Reads "a.b.c.d" (decimal, each part 0..255, exactly four parts) into
+// `octets`, first octet first. False for anything else.
+bool ParseDottedIPv4(const char* text, unsigned char octets[4]);

@@ -1,0 +1,172 @@
+#include "net/SocketHandler.h"
+
+#include <errno.h>
+#include <sys/socket.h>
+
+#include "net/LinuxSocket.h"
+
+namespace {
+
+// The fd_set macros must never see a number outside the set: glibc's checked
+// versions abort on it.
+bool InSetRange(int fd) { return fd >= 0 && fd < FD_SETSIZE; }
+
+bool IsSet(int fd, const fd_set& set) { return InSetRange(fd) && FD_ISSET(fd, &set); }
+
+}  // namespace
+
+SocketHandler::SocketHandler(WMClientInterface* host) : m_host(host), m_maxFd(0) {
+  FD_ZERO(&m_fdSet);
+}
+
+SocketHandler::~SocketHandler() {
+  while (m_sockets.Count() > 0) delete static_cast<LinuxSocket*>(m_sockets.RemoveFirst());
+}
+
+LinuxSocket* SocketHandler::Find(unsigned long socket) const {
+  return static_cast<LinuxSocket*>(m_sockets.Lookup(socket));
+}
+
+int SocketHandler::OpenSocket(EI_SocketConnectionInfo* info) {
+  if (info == nullptr) return 0;
+  LinuxSocket* socket = new LinuxSocket(this);
+  // A descriptor beyond the set could never be polled; refuse it outright.
+  if (!InSetRange(socket->m_fd) || !m_sockets.Insert(socket->Id(), socket)) {
+    delete socket;
+    return 0;
+  }
+  FD_SET(socket->m_fd, &m_fdSet);
+  if (socket->m_fd > m_maxFd) m_maxFd = socket->m_fd;
+  info->socket = socket->Id();
+  socket->m_reportAddress = info->reportAddress != 0;
+  // A failed socket stays registered until the next tick reports it.
+  return socket->Connect(info->host, info->port);
+}
+
+int SocketHandler::SendData(unsigned long socket, const unsigned char* data, int length) {
+  LinuxSocket* s = Find(socket);
+  return s != nullptr ? s->Send(data, length) : 0;
+}
+
+// The socket stays registered in state closed: the next tick tells the engine.
+void SocketHandler::CloseSocket(unsigned long socket) {
+  LinuxSocket* s = Find(socket);
+  if (s != nullptr) s->Close();
+}
+
+void SocketHandler::ForgetDescriptor(int fd) {
+  if (InSetRange(fd)) FD_CLR(fd, &m_fdSet);
+}
+
+void SocketHandler::ResolveMaxSocketFD() {
+  m_maxFd = 0;
+  for (Win32Map::Entry* e = m_sockets.ReturnHeadNode(); e != nullptr; e = e->next) {
+    int fd = static_cast<LinuxSocket*>(e->value)->m_fd;
+    if (fd > m_maxFd) m_maxFd = fd;
+  }
+}
+
+void SocketHandler::TimerTick(unsigned long now) {
+  if (m_sockets.Count() == 0) return;
+  fd_set readable = m_fdSet;
+  fd_set writable = m_fdSet;
+  timeval zero = {0, 0};
+  // A failed poll leaves the sets undefined: count it as nothing ready.
+  if (select(m_maxFd + 1, &readable, &writable, nullptr, &zero) < 0) {
+    FD_ZERO(&readable);
+    FD_ZERO(&writable);
+  }
+  Win32Map::Entry* next = nullptr;
+  for (Win32Map::Entry* e = m_sockets.ReturnHeadNode(); e != nullptr; e = next) {
+    next = e->next;  // the entry may be removed while it is handled
+    TickSocket(static_cast<LinuxSocket*>(e->value), readable, writable, now);
+  }
+}
+
+void SocketHandler::TickSocket(LinuxSocket* socket, const fd_set& readable,
+                               const fd_set& writable, unsigned long now) {
+  bool canRead = IsSet(socket->m_fd, readable);
+  bool canWrite = IsSet(socket->m_fd, writable);
+  switch (socket->m_state) {
+    case LinuxSocket::kConnecting:
+      TickConnecting(socket, canRead || canWrite, now);
+      break;
+    case LinuxSocket::kFailed:
+      NotifySocketStatus(socket->Id(), kStatusFailed, socket->m_connectResult);
+      break;
+    case LinuxSocket::kClosed:
+      NotifySocketStatus(socket->Id(), kStatusClosed, 0);
+      break;
+    case LinuxSocket::kConnected:
+      if (canWrite && socket->m_sendPending) socket->SendData();
+      if (canRead && socket->m_state == LinuxSocket::kConnected) ReceiveAll(socket);
+      break;
+    default:
+      break;
+  }
+}
+
+void SocketHandler::TickConnecting(LinuxSocket* socket, bool ready, unsigned long now) {
+  if (ready) {
+    if (socket->m_reportAddress && socket->m_ipInfo != nullptr)
+      NotifyResolvedAddress(socket->Id(), socket->m_ipInfo);
+    NotifySocketStatus(socket->Id(), kStatusConnected, 0);
+    // The engine may have closed the socket inside its callback.
+    if (socket->m_state == LinuxSocket::kConnecting) socket->m_state = LinuxSocket::kConnected;
+  } else if (socket->m_connectStart == 0) {
+    socket->m_connectStart = now;
+  } else if (now - socket->m_connectStart > kConnectLimitMs) {
+    socket->Close();  // reported as closed on the next tick
+  }
+}
+
+// Reads until nothing is left for now. Stops at end of stream, on any error,
+// and when the engine closed the socket inside its data callback.
+void SocketHandler::ReceiveAll(LinuxSocket* socket) {
+  char piece[kReceivePiece];
+  while (socket->m_state == LinuxSocket::kConnected) {
+    int count = socket->Receive(piece, sizeof(piece));
+    if (count > 0) {
+      ReceiveData(socket->Id(), piece, count);
+      continue;
+    }
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;
+    socket->Close();  // end of stream or a real error
+  }
+}
+
+EI_SocketCallbacks* SocketHandler::Callbacks(VZ_Object** handle) const {
+  *handle = m_host != nullptr ? m_host->getPlayerObject() : nullptr;
+  if (*handle == nullptr || (*handle)->engine == nullptr) return nullptr;
+  return (*handle)->engine->socketCallbacks;
+}
+
+// Closed and failed sockets are reported once and then deleted.
+void SocketHandler::NotifySocketStatus(unsigned long socket, int status, int code) {
+  VZ_Object* handle = nullptr;
+  EI_SocketCallbacks* callbacks = Callbacks(&handle);
+  if (callbacks != nullptr && callbacks->socketStatus != nullptr)
+    callbacks->socketStatus(handle, socket, static_cast<unsigned short>(status),
+                           static_cast<short>(code));
+  if (status == kStatusClosed || status == kStatusFailed) RemoveSocket(socket);
+}
+
+void SocketHandler::ReceiveData(unsigned long socket, char* data, int length) {
+  VZ_Object* handle = nullptr;
+  EI_SocketCallbacks* callbacks = Callbacks(&handle);
+  if (callbacks == nullptr || callbacks->socketDataReceived == nullptr) return;
+  EI_NetworkBufferInfo buffer = {reinterpret_cast<unsigned char*>(data), kReceivePiece,
+                                 static_cast<uint32_t>(length), 0};
+  callbacks->socketDataReceived(handle, socket, &buffer, 0);
+}
+
+void SocketHandler::NotifyResolvedAddress(unsigned long socket, EI_IpInfo* info) {
+  VZ_Object* handle = nullptr;
+  EI_SocketCallbacks* callbacks = Callbacks(&handle);
+  if (callbacks != nullptr && callbacks->socketAddressResolved != nullptr)
+    callbacks->socketAddressResolved(handle, socket, info);
+}
+
+void SocketHandler::RemoveSocket(unsigned long socket) {
+  delete static_cast<LinuxSocket*>(m_sockets.Remove(socket));
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The engine's TCP sockets: opened, written and closed through the socket
+// entry points, advanced once per engine tick by a zero-wait select over all
+// descriptors. Every report to the engine happens in the tick. Used on the
+// engine's thread only, so nothing here takes a lock.
+#include <sys/select.h>
+
+#include "util/Win32Map.h"
+#include "vorazaduz/Engine.h"
+#include "vorazaduz/GenTimer.h"
+#include "vorazaduz/Sockets.h"
+#include "vorazaduz/WMClientInterface.h"
+
+class LinuxSocket;
+
+class SocketHandler : public GenTimerListener {
+ public:
+  // Socket status codes of the engine's socketStatus callback.
+  enum { kStatusConnected = 0, kStatusClosed = 1, kStatusFailed = 2 };
+  // A waiting connection is given up after this many milliseconds of ticks.
+  static constexpr unsigned long kConnectLimitMs = 25000;
+  static constexpr int kReceivePiece = 1024;
+
+  explicit SocketHandler(WMClientInterface* host);
+  ~SocketHandler() override;  // closes and deletes every socket without reports
+  SocketHandler(const SocketHandler&) = delete;
+  SocketHandler& operator=(const SocketHandler&) = delete;
+
+  void TimerTick(unsigned long now) override;
+
+  // 1 connecting, 0 failed or refused; writes the identifier into `info`.
+  int OpenSocket(EI_SocketConnectionInfo* info);
+  int SendData(unsigned long socket, const unsigned char* data, int length);
+  void CloseSocket(unsigned long socket);
+
+  // Called by a socket just before it closes its descriptor, and just after.
+  void ForgetDescriptor(int fd);
+  void ResolveMaxSocketFD();
+
+ private:
+  LinuxSocket* Find(unsigned long socket) const;
+  void TickSocket(LinuxSocket* socket, const fd_set& readable, const fd_set& writable,
+                  unsigned long now);
+  void TickConnecting(LinuxSocket* socket, bool ready, unsigned long now);
+  void ReceiveAll(LinuxSocket* socket);
+  void NotifySocketStatus(unsigned long socket, int status, int code);
+  void ReceiveData(unsigned long socket, char* data, int length);
+  void NotifyResolvedAddress(unsigned long socket, EI_IpInfo* info);
+  void RemoveSocket(unsigned long socket);
+  EI_SocketCallbacks* Callbacks(VZ_Object** handle) const;
+
+  WMClientInterface* m_host;
+  Win32Map m_sockets;  // identifier -> LinuxSocket*, in opening order
+  fd_set m_fdSet;      // descriptors of the open sockets
+  int m_maxFd;         // largest descriptor in m_fdSet, 0 when none
+};

@@ -1,0 +1,272 @@
+#include "text/FontFreeType.h"
+
+#include <cmath>
+#include <new>
+
+FT_Library FontFreeType::sFtLibrary = nullptr;
+
+namespace {
+
+const unsigned kLoadNoBitmap = 8;  // FT_LOAD_NO_BITMAP: every cached glyph is an outline
+const int kMinCacheSize = 128;
+
+FT_Matrix ToFT(const Matrix& m) {
+  FT_Matrix ft;
+  ft.xx = m.xx;
+  ft.xy = m.xy;
+  ft.yx = m.yx;
+  ft.yy = m.yy;
+  return ft;
+}
+
+// The library handle lives as long as the code that uses it: released when
+// this library is unloaded, so an engine that unloads and reloads it does not
+// leave a FreeType instance behind each time.
+struct FreeTypeAtUnload {
+  ~FreeTypeAtUnload() {
+    if (FontFreeType::sFtLibrary != nullptr) FT_Done_FreeType(FontFreeType::sFtLibrary);
+    FontFreeType::sFtLibrary = nullptr;
+  }
+} s_freeTypeAtUnload;
+
+int32_t ClampTo32(int64_t v) {
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+GlyphCache::~GlyphCache() {
+  if (m_glyph != nullptr) FT_Done_Glyph(m_glyph);
+}
+
+void GlyphCache::Empty() {
+  if (m_glyph != nullptr) FT_Done_Glyph(m_glyph);
+  m_glyph = nullptr;
+  m_advance = 0;
+  m_size = 0;
+}
+
+int GlyphCache::SetGlyph(FT_Face face, int glyphIndex, int size, unsigned loadFlags) {
+  if (m_size == size) return m_advance;
+  Empty();
+  if (FT_Load_Glyph(face, glyphIndex, loadFlags) != 0) return 0;
+  if (FT_Get_Glyph(face->glyph, &m_glyph) != 0) {
+    m_glyph = nullptr;
+    return 0;
+  }
+  m_advance = static_cast<uint16_t>(face->glyph->advance.x & 0xFFFF);
+  if (m_advance == 0) {
+    // A glyph that does not advance the pen (a combining mark) is never drawn.
+    Empty();
+    return 0;
+  }
+  m_size = static_cast<uint16_t>(size);
+  return m_advance;
+}
+
+int FontFreeType::Init() {
+  if (sFtLibrary != nullptr) return 1;
+  return FT_Init_FreeType(&sFtLibrary) == 0 ? 1 : 0;
+}
+
+UnixFont* FontFreeType::FindFont(const SI_MorvaString& path) {
+  Init();
+  if (sFtLibrary == nullptr || path.Text() == nullptr) return nullptr;
+  FT_Face face = nullptr;
+  if (FT_New_Face(sFtLibrary, path.Text(), 0, &face) != 0 || face == nullptr) return nullptr;
+  UnixFont* font = new (std::nothrow) FontFreeType(path.Text(), face);
+  if (font == nullptr) FT_Done_Face(face);
+  return font;
+}
+
+UnixFont* FontFreeType::FindFont(const char* directory, const SI_MorvaString& fileName) {
+  SI_MorvaString path(directory);
+  path.AppendString("/");
+  path += fileName;
+  return FindFont(path);
+}
+
+FontFreeType::FontFreeType(const char* path, FT_Face face)
+    : UnixFont(path),
+      m_face(face),
+      m_glyphCount(0),
+      m_glyphs(nullptr),
+      m_cache(nullptr),
+      m_cacheSize(0),
+      m_pointSize(0),
+      m_matrix{65536, 0, 0, 65536},
+      m_angle(0.0),
+      m_allGlyphsFound(0) {}
+
+FontFreeType::~FontFreeType() {
+  delete[] m_glyphs;
+  delete[] m_cache;  // array delete destroys the entries from the last to the first
+  if (m_face != nullptr) FT_Done_Face(m_face);
+}
+
+int FontFreeType::Layout(const unsigned short* text, int length, int pointSize, int angle) {
+  if (text == nullptr || m_face == nullptr) return 0;
+  SetMorvaTransform(GetTxMatrix(angle));
+  SetPointSize(pointSize);
+  UTF16ToGlyphIndex(text, length);
+  return LayoutGlyphs();
+}
+
+int FontFreeType::Layout(const unsigned char* text, int length, int pointSize, int angle) {
+  if (text == nullptr || m_face == nullptr) return 0;
+  SetMorvaTransform(GetTxMatrix(angle));
+  SetPointSize(pointSize);
+  UTF8ToGlyphIndex(text, length);
+  return LayoutGlyphs();
+}
+
+int FontFreeType::SetPointSize(int size) {
+  if (size < 2) size = 2;
+  if (size > kMaxPointSize) size = kMaxPointSize;
+  m_pointSize = size;
+  return FT_Set_Char_Size(m_face, 0, size * 64, 0, 0);
+}
+
+Matrix FontFreeType::GetTxMatrix(int angleDegrees) {
+  m_angle = static_cast<double>(2 * static_cast<int64_t>(angleDegrees)) * 3.14159 / 360.0;
+  int32_t c = static_cast<int32_t>(std::cos(m_angle) * 65536.0);
+  int32_t s = static_cast<int32_t>(std::sin(m_angle) * 65536.0);
+  return Matrix{c, -s, s, c};
+}
+
+int FontFreeType::SetMorvaTransform(const Matrix& matrix) {
+  m_matrix = matrix;
+  return 1;
+}
+
+void FontFreeType::ResetTransform() { m_matrix = Matrix{65536, 0, 0, 65536}; }
+
+bool FontFreeType::NewRecords(int length) {
+  delete[] m_glyphs;
+  m_glyphs = nullptr;
+  m_glyphCount = 0;
+  if (length <= 0) return true;
+  m_glyphs = new (std::nothrow) TGlyph_[length];
+  if (m_glyphs == nullptr) return false;
+  m_glyphCount = length;
+  return true;
+}
+
+void FontFreeType::UTF16ToGlyphIndex(const unsigned short* text, int length) {
+  m_allGlyphsFound = 1;
+  if (!NewRecords(length)) {
+    m_allGlyphsFound = 0;
+    return;
+  }
+  // Each unit is looked up on its own: surrogate halves are not combined.
+  for (int i = 0; i < m_glyphCount; ++i) {
+    m_glyphs[i] = TGlyph_{FT_Get_Char_Index(m_face, text[i]), 0, 0, m_face};
+    if (m_glyphs[i].glyphIndex == 0) m_allGlyphsFound = 0;
+  }
+}
+
+void FontFreeType::UTF8ToGlyphIndex(const unsigned char* text, int length) {
+  if (!NewRecords(length)) return;
+  // Each byte is one code point (U+0000 to U+00FF); there is no multi-byte decoding.
+  for (int i = 0; i < m_glyphCount; ++i)
+    m_glyphs[i] = TGlyph_{FT_Get_Char_Index(m_face, text[i]), 0, 0, m_face};
+}
+
+int FontFreeType::LayoutGlyphs() {
+  if (m_glyphCount < 1) return 0;
+  int64_t pen = 0;
+  for (int i = 0; i < m_glyphCount; ++i) {
+    TGlyph_& record = m_glyphs[i];
+    if (record.glyphIndex >= m_cacheSize) AllocCache(static_cast<int>(record.glyphIndex));
+    if (record.face != m_face)
+      FT_Set_Char_Size(record.face, m_pointSize * 64, m_pointSize * 64, 0, 0);
+    record.x = ClampTo32(pen);
+    record.y = 0;
+    // Without memory for a larger cache the glyph cannot be kept: it adds
+    // nothing and is not drawn.
+    if (record.glyphIndex >= m_cacheSize) continue;
+    pen += m_cache[record.glyphIndex].SetGlyph(record.face, static_cast<int>(record.glyphIndex),
+                                               m_pointSize, kLoadNoBitmap);
+  }
+  return ClampTo32(pen >> 6);
+}
+
+void FontFreeType::AllocCache(int glyphIndex) {
+  int newSize = glyphIndex + 1;
+  if (newSize < kMinCacheSize) newSize = kMinCacheSize;
+  if (m_cache != nullptr && m_cacheSize >= static_cast<unsigned>(newSize)) return;
+  GlyphCache* grown = new (std::nothrow) GlyphCache[newSize];
+  if (grown == nullptr) return;
+  for (unsigned i = 0; i < m_cacheSize; ++i) {
+    grown[i].m_glyph = m_cache[i].m_glyph;
+    grown[i].m_advance = m_cache[i].m_advance;
+    grown[i].m_size = m_cache[i].m_size;
+    m_cache[i].m_glyph = nullptr;
+  }
+  delete[] m_cache;
+  m_cache = grown;
+  m_cacheSize = static_cast<unsigned>(newSize);
+}
+
+int FontFreeType::SetFont(FontFreeType* other, TGlyph_& glyph, int charCode) {
+  if (other == nullptr || other->m_face == nullptr) return 0;
+  FT_UInt index = FT_Get_Char_Index(other->m_face, charCode);
+  if (index == 0) return 0;
+  glyph.glyphIndex = index;
+  glyph.face = other->m_face;
+  return 1;
+}
+
+int FontFreeType::Flush() {
+  delete[] m_glyphs;
+  m_glyphs = nullptr;
+  m_glyphCount = 0;
+  return 0;
+}
+
+void FontFreeType::Draw(TextBlitFunc blit, WMClientInterface* client, EI_TextInfo* info, void* dest,
+                        int destWidth, int destHeight) {
+  for (int i = 0; i < m_glyphCount; ++i) {
+    const TGlyph_& record = m_glyphs[i];
+    if (record.glyphIndex >= m_cacheSize) continue;
+    FT_Glyph glyph = m_cache[record.glyphIndex].m_glyph;
+    if (glyph == nullptr) continue;
+    if (!DrawGlyph(record, glyph, blit, client, info, dest, destWidth, destHeight)) return;
+  }
+}
+
+bool FontFreeType::DrawGlyph(const TGlyph_& record, FT_Glyph glyph, TextBlitFunc blit,
+                             WMClientInterface* client, EI_TextInfo* info, void* dest,
+                             int destWidth, int destHeight) {
+  FT_Glyph copy = nullptr;
+  if (FT_Glyph_Copy(glyph, &copy) != 0) return true;
+  FT_Matrix matrix = ToFT(m_matrix);
+  FT_Vector delta{record.x, record.y};
+  FT_Vector_Transform(&delta, &matrix);
+  bool goOn = true;
+  if (FT_Glyph_Transform(copy, &matrix, &delta) == 0 &&
+      FT_Glyph_To_Bitmap(&copy, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0) {
+    FT_BitmapGlyph bitmap = reinterpret_cast<FT_BitmapGlyph>(copy);
+    int width = static_cast<int>(bitmap->bitmap.width);
+    int rows = static_cast<int>(bitmap->bitmap.rows);
+    // The blit reads rows `width` bytes apart, as 8-bit gray bitmaps are laid out.
+    if (width > 0 && rows > 0 && bitmap->bitmap.pitch == width)
+      goOn = blit(client, info, bitmap->bitmap.buffer, bitmap->left, -bitmap->top, width, rows, dest,
+                  destWidth, destHeight);
+  }
+  FT_Done_Glyph(copy);
+  return goOn;
+}
+
+void FontFreeType::Metrics(int pointSize, int& ascent, int& descent, int& halfMaxAdvance) {
+  ascent = descent = halfMaxAdvance = 0;
+  if (m_face == nullptr) return;
+  SetPointSize(pointSize);
+  if (m_face->size == nullptr) return;
+  const FT_Size_Metrics& m = m_face->size->metrics;
+  ascent = static_cast<int>(m.ascender >> 6);
+  descent = static_cast<int>(((m.ascender & 63) - m.descender + 31) >> 6);
+  halfMaxAdvance = static_cast<int>((m.max_advance / 2) >> 6);
+}

@@ -1,0 +1,43 @@
+// The handler's poll when select itself fails: nothing counts as ready.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "harness/RecordingEngine.h"
+#include "harness/RecordingHost.h"
+#include "harness/SocketFixtures.h"
+#include "net/LinuxSocket.h"
+#include "net/SocketHandler.h"
+
+namespace {
+
+TEST(SocketPoll, FailedSelectCountsAsNothingReady) {
+  vzh::LoopbackServer server(vzh::LoopbackServer::Mode::Hold);
+  ASSERT_TRUE(server.Start());
+  vzh::RecordingHost host;
+  vzh::RecordingEngine engine;
+  host.playerObject = engine.Handle();
+  engine.Handle()->host = &host;
+  SocketHandler handler(&host);
+
+  EI_SocketConnectionInfo broken = {}, waiting = {};
+  broken.host = waiting.host = "127.0.0.1";
+  broken.port = waiting.port = server.Port();
+  ASSERT_EQ(handler.OpenSocket(&broken), 1);
+  ASSERT_EQ(handler.OpenSocket(&waiting), 1);
+  ASSERT_TRUE(server.WaitFor([](const vzh::LoopbackServer::Stats& s) { return s.accepted == 2; }));
+
+  // A descriptor closed behind the handler's back makes select fail (EBADF).
+  LinuxSocket* socket = reinterpret_cast<LinuxSocket*>(broken.socket);
+  int stale = socket->m_fd;
+  ASSERT_EQ(close(stale), 0);
+  handler.TimerTick(1);
+  EXPECT_EQ(engine.CountCalls("socketStatus"), 0);  // neither looks connected
+
+  socket->m_fd = -1;
+  handler.ForgetDescriptor(stale);
+  handler.TimerTick(2);
+  EXPECT_EQ(engine.Calls(),
+            std::vector<std::string>{"socketStatus(" + std::to_string(waiting.socket) + ",0,0)"});
+}
+
+}  // namespace
