@@ -167,13 +167,17 @@ TEST_F(HttpStreams, ResponseHeaderLinesFollowTheParsingRules) {
 TEST_F(HttpStreams, MoreBytesThanAnnouncedEndAtTheAnnouncedLength) {
   Sink(1).capacity = 300;
   ASSERT_EQ(Open(1, server.URL("/more?announce=1000&send=1500")), 1);
-  ASSERT_TRUE(TickUntilClosed(1));
-  EXPECT_EQ(Sink(1).status, 200);
+  // One tick at a time: the close comes in the tick that delivered byte 1000.
+  std::vector<std::string> lastTick;
+  ASSERT_TRUE(TickUntil([&] {
+    size_t before = h.engine.Calls().size();
+    h.Tick();
+    std::vector<std::string> calls = h.engine.Calls();
+    if (calls.size() > before) lastTick.assign(calls.begin() + static_cast<long>(before), calls.end());
+    return Sink(1).closed;
+  }));
+  EXPECT_EQ(lastTick, (std::vector<std::string>{"urlStreamDataLoaded(1)", "urlStreamClosed(1,1,200)"}));
   EXPECT_EQ(Sink(1).data.size(), 1000u);
-  // The close is reported in the tick that delivered byte 1000.
-  std::vector<std::string> calls = h.engine.Calls();
-  ASSERT_GE(calls.size(), 2u);
-  EXPECT_EQ(calls[calls.size() - 2], "urlStreamDataLoaded(1)");
 }
 
 TEST_F(HttpStreams, SeekableStreamIsHeldOpenAndCanBeSought) {
