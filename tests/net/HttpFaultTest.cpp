@@ -26,7 +26,7 @@ TEST_F(HttpFaults, FailuresAreReportedWithTheirStatus) {
       {server.URL("/forbidden?n=25&key=a"), 403},  // the 20th refusal ends it
       {server.URL("/loop"), CURLE_TOO_MANY_REDIRECTS},
       {server.URL("/moved"), 302},  // a redirect with nowhere to go
-      {server.URL("/to?url=file%3A%2F%2F%2Fetc%2Fhostname"), CURLE_UNSUPPORTED_PROTOCOL},
+      {server.URL("/to?url=file%3A%2F%2F%2Fnothing"), CURLE_UNSUPPORTED_PROTOCOL},
       {server.URL("/drop?size=300000&at=100000"), CURLE_PARTIAL_FILE},
       {server.URL("/raw?h=Bogus"), CURLE_WEIRD_SERVER_REPLY},
       {server.URL("/raw?h=Content-Length%3A%20abc"), CURLE_WEIRD_SERVER_REPLY},
