@@ -5,6 +5,7 @@
 
 #include "image/ImageDecoder.h"
 #include "net/SocketHandler.h"
+#include "net/StreamObject.h"
 #include "sound/SoundObject.h"
 #include "storage/PersistentStorageHandler.h"
 #include "text/FontFreeType.h"
@@ -45,6 +46,8 @@ void SIInterface::initialize(WMClientInterface* host) {
   m_socketHandler = new SocketHandler(m_host);
   delete m_imageDecoder;
   m_imageDecoder = new ImageDecoder(m_host);
+  delete m_streamObject;
+  m_streamObject = new StreamObject(m_host);
   if (m_storageHandler != nullptr) m_storageHandler->cleanup();
   m_host->setSIInterface(this);
 }
@@ -67,9 +70,12 @@ void SIInterface::release() {
     delete m_storageHandler;
     m_storageHandler = nullptr;
   }
+  delete m_streamObject;  // its destructor runs Cleanup, which waits for the workers
+  m_streamObject = nullptr;
 }
 
 void SIInterface::cleanup() {
+  if (m_streamObject != nullptr) m_streamObject->Cleanup();
   if (m_storageHandler != nullptr) {
     m_storageHandler->HandlePersistentStorageRequests(1);
     m_storageHandler->reset();
@@ -90,6 +96,7 @@ int SIInterface::deletePersistentObjects() {
 // handler, sound object, image decoder, socket handler, stream registry.
 void SIInterface::registerWithTimer(GenTimer* timer) {
   if (timer == nullptr) return;
+  timer->AddTimer(m_streamObject, 2);
   timer->AddTimer(m_socketHandler, 2);
   timer->AddTimer(m_imageDecoder, 2);
   timer->AddTimer(m_soundObject, 2);
@@ -98,6 +105,7 @@ void SIInterface::registerWithTimer(GenTimer* timer) {
 
 void SIInterface::unRegisterWithTimer(GenTimer* timer) {
   if (timer == nullptr) return;
+  timer->RemoveTimer(m_streamObject);
   timer->RemoveTimer(m_socketHandler);
   timer->RemoveTimer(m_imageDecoder);
   timer->RemoveTimer(m_soundObject);
