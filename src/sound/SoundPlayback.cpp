@@ -9,7 +9,9 @@ int SoundObject::FillSoundBuffer() {
   int progressed = 0;
   {
     MPLock hold(*m_bufferLock);
-    if (!m_deviceOpen) return 0;
+    // Checked again under the lock: a caller that saw the object unpaused
+    // just before a pause must not write a block pushed after it.
+    if (!m_deviceOpen || m_paused) return 0;
     int kind = m_kind;
     if (kind == kStream) progressed = StepStream();
     if (kind == kMelody || kind == kMP3) progressed = StepEventSound(&finished);
