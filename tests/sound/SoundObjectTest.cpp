@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/time.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -42,6 +43,32 @@ struct Direct {
   SoundObject sound;
 };
 
+// Measures how late a thread that asks to sleep 2 ms wakes up: a loaded or
+// throttled machine can stall every thread for longer than a track's buffer
+// lasts, and an underrun then says nothing about the feeder.
+class StallWatch {
+ public:
+  StallWatch() : m_thread([this] {
+    while (!m_stop) {
+      auto before = std::chrono::steady_clock::now();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      auto late = std::chrono::steady_clock::now() - before - std::chrono::milliseconds(2);
+      long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(late).count());
+      if (ms > m_worstMs) m_worstMs = ms;
+    }
+  }) {}
+  ~StallWatch() {
+    m_stop = true;
+    m_thread.join();
+  }
+  long WorstMs() const { return m_worstMs; }
+
+ private:
+  std::atomic<bool> m_stop{false};
+  std::atomic<long> m_worstMs{0};
+  std::thread m_thread;
+};
+
 TEST(SoundObject, A44100HzStereoMp3PlaysWithoutUnderrun) {
   setenv("VZ_AUDIO_OUT", "null", 1);
   setenv("VZ_AUDIO_FAST", "0", 1);
@@ -50,13 +77,21 @@ TEST(SoundObject, A44100HzStereoMp3PlaysWithoutUnderrun) {
   std::string mp3 = vzh::MakeMp3(dir, "tone", 44100, 2, 1.5, "-b 128");
   std::vector<unsigned char> image;
   ASSERT_TRUE(!mp3.empty() && vzh::ReadFileBytes(mp3, &image));
-  Direct d;
-  ASSERT_EQ(d.sound.PlaySound(image.data(), image.size(), 1), 1);
-  ASSERT_NE(UnixSoundOSS::Track(), nullptr);
-  EXPECT_EQ(UnixSoundOSS::Track()->sampleRate(), 44100u);
-  ASSERT_TRUE(d.Until([&] { return d.engine.CountCalls("soundStatus") == 2; }, 5000));
-  EXPECT_EQ(UnixSoundOSS::Track()->underrunCount(), 0u);
   vzh::RemoveTree(dir);
+  // A block lasts 93 ms and the track holds 109 ms: a stall of 40 ms or more
+  // spoils the attempt, which is then repeated.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    StallWatch watch;
+    Direct d;
+    ASSERT_EQ(d.sound.PlaySound(image.data(), image.size(), 1), 1);
+    ASSERT_NE(UnixSoundOSS::Track(), nullptr);
+    EXPECT_EQ(UnixSoundOSS::Track()->sampleRate(), 44100u);
+    ASSERT_TRUE(d.Until([&] { return d.engine.CountCalls("soundStatus") == 2; }, 5000));
+    if (watch.WorstMs() >= 40) continue;
+    EXPECT_EQ(UnixSoundOSS::Track()->underrunCount(), 0u);
+    return;
+  }
+  GTEST_SKIP() << "every attempt saw the machine stall for 40 ms or more";
 }
 
 // One quarter-second note: MThd, one track, note on, note off, end of track.
