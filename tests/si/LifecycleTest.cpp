@@ -1,8 +1,15 @@
 // Start-up and shut-down through the real library, as an engine drives it.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "harness/Library.h"
+#include "image/ImageDecoder.h"
+#include "net/SocketHandler.h"
+#include "net/StreamObject.h"
 #include "si/SIInterface.h"
+#include "sound/SoundObject.h"
+#include "storage/PersistentStorageHandler.h"
 
 namespace {
 
@@ -16,6 +23,23 @@ TEST(Lifecycle, InitializeRegistersWithHostAndReadsTimeOffset) {
   h.Tick(5);
   h.library.Reset();
   h.library.Stop();
+}
+
+TEST(Lifecycle, TickOrderAfterRegistration) {
+  vzh::Harness h;
+  ASSERT_TRUE(h.Start()) << h.library.Error();
+  SIInterface* si = h.host.getSIInterface();
+  ASSERT_NE(si, nullptr);
+  std::vector<GenTimerListener*> expected = {si->m_storageHandler, si->m_soundObject,
+                                             si->m_imageDecoder, si->m_socketHandler,
+                                             si->m_streamObject};
+  std::vector<GenTimerListener*> chain;
+  for (GenTimerListener* l = h.library.Timer().head; l != nullptr; l = l->next) chain.push_back(l);
+  EXPECT_EQ(chain, expected);
+  for (GenTimerListener* l : expected) EXPECT_NE(l, nullptr);
+  h.library.Object()->unRegisterWithTimer(&h.library.Timer());
+  EXPECT_EQ(h.library.Timer().head, nullptr);
+  h.library.Object()->registerWithTimer(&h.library.Timer());  // Stop unregisters again
 }
 
 TEST(Lifecycle, NullHostCreatesNothingAndForwardingIsSafe) {
