@@ -47,17 +47,22 @@ void SI_MorvaString::MakeNull() {
 
 void SI_MorvaString::Set(const char* text) { SetN(text, text != nullptr ? static_cast<int>(std::strlen(text)) : 0); }
 
+// The text may lie in this string's own buffer (s = s.Text()), so the old
+// buffer is released only after the copy.
 void SI_MorvaString::SetN(const char* text, int max) {
-  MakeNull();
   int length = 0;
   if (text != nullptr) {
     size_t n = std::strlen(text);
     length = n < static_cast<size_t>(max) ? static_cast<int>(n) : max;
   }
-  m_buffer = new (std::nothrow) char[length + 1];
-  if (m_buffer == nullptr) return;
-  if (length > 0) std::memcpy(m_buffer, text, static_cast<size_t>(length));
-  m_buffer[length] = '\0';
+  char* copy = new (std::nothrow) char[length + 1];
+  if (copy != nullptr) {
+    if (length > 0) std::memcpy(copy, text, static_cast<size_t>(length));
+    copy[length] = '\0';
+  }
+  MakeNull();
+  if (copy == nullptr) return;
+  m_buffer = copy;
   m_length = length;
   m_capacity = length + 1;
 }
@@ -71,14 +76,18 @@ void SI_MorvaString::Copy(const SI_MorvaString& other) {
 }
 
 // Replaces the buffer by one of `newCapacity` bytes holding the old text.
-bool SI_MorvaString::Grow(int newCapacity) {
+// With `oldBuffer` the old buffer is handed to the caller to release instead.
+bool SI_MorvaString::Grow(int newCapacity, char** oldBuffer) {
   char* bigger = new (std::nothrow) char[newCapacity];
   if (bigger == nullptr) return false;
   if (m_buffer != nullptr)
     std::memcpy(bigger, m_buffer, static_cast<size_t>(m_length) + 1);
   else
     bigger[0] = '\0';
-  delete[] m_buffer;
+  if (oldBuffer != nullptr)
+    *oldBuffer = m_buffer;
+  else
+    delete[] m_buffer;
   m_buffer = bigger;
   m_capacity = newCapacity;
   return true;
@@ -94,9 +103,13 @@ void SI_MorvaString::AppendString(const char* text) {
   if (text == nullptr) return;
   int n = static_cast<int>(std::strlen(text));
   int need = m_length + 1 + n;
-  if (need >= m_capacity && !Grow(need + AppendGrowth(m_capacity))) return;
-  std::memcpy(m_buffer + m_length, text, static_cast<size_t>(n) + 1);
+  // The text may lie in the old buffer (s += s): it is freed after the copy,
+  // and an in-place copy may overlap it.
+  char* old = nullptr;
+  if (need >= m_capacity && !Grow(need + AppendGrowth(m_capacity), &old)) return;
+  std::memmove(m_buffer + m_length, text, static_cast<size_t>(n) + 1);
   m_length += n;
+  delete[] old;
 }
 
 SI_MorvaString& SI_MorvaString::operator+=(const SI_MorvaString& other) {

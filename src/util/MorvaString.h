@@ -49,7 +49,7 @@ class SI_MorvaString {
 
  private:
   void MakeNull();
-  bool Grow(int newCapacity);
+  bool Grow(int newCapacity, char** oldBuffer = nullptr);
 
   char* m_buffer;
   int m_length;

@@ -50,6 +50,20 @@ TEST(MorvaString, AppendStringGrowthSteps) {
   EXPECT_EQ(s.Length(), 2310);
 }
 
+// A string's own text as the argument: the old buffer is read after the
+// string has started replacing it.
+TEST(MorvaString, OwnTextAsArgument) {
+  SI_MorvaString s("abc");
+  s += s;  // grows past the old buffer
+  EXPECT_EQ(S(s), "abcabc");
+  s.AppendString(s.Text() + 4);
+  EXPECT_EQ(S(s), "abcabcbc");
+  s = s.Text();
+  EXPECT_EQ(S(s), "abcabcbc");
+  s.SetN(s.Text() + 3, 4);
+  EXPECT_EQ(S(s), "abcb");
+}
+
 TEST(MorvaString, AppendIntCases) {
   struct Case {
     int value, radix;
