@@ -1,5 +1,8 @@
 // HTTP streams against the loopback server: bytes, headers, requests.
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 
 #include "StreamSupport.h"
 
@@ -167,15 +170,20 @@ TEST_F(HttpStreams, ResponseHeaderLinesFollowTheParsingRules) {
 TEST_F(HttpStreams, MoreBytesThanAnnouncedEndAtTheAnnouncedLength) {
   Sink(1).capacity = 300;
   ASSERT_EQ(Open(1, server.URL("/more?announce=1000&send=1500")), 1);
-  // One tick at a time: the close comes in the tick that delivered byte 1000.
+  // One tick at a time, every tick watched: the close comes in the tick that
+  // delivered byte 1000.
   std::vector<std::string> lastTick;
-  ASSERT_TRUE(TickUntil([&] {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+  while (!Sink(1).closed) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
     size_t before = h.engine.Calls().size();
     h.Tick();
     std::vector<std::string> calls = h.engine.Calls();
-    if (calls.size() > before) lastTick.assign(calls.begin() + static_cast<long>(before), calls.end());
-    return Sink(1).closed;
-  }));
+    if (calls.size() > before)
+      lastTick.assign(calls.begin() + static_cast<long>(before), calls.end());
+    else
+      usleep(500);
+  }
   EXPECT_EQ(lastTick, (std::vector<std::string>{"urlStreamDataLoaded(1)", "urlStreamClosed(1,1,200)"}));
   EXPECT_EQ(Sink(1).data.size(), 1000u);
 }
