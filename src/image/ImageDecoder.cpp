@@ -82,8 +82,11 @@ int ImageDecoder::HandleImageInfoRequest(unsigned long requestId, const EI_Image
 }
 
 int ImageDecoder::CancelImageRequest(unsigned long requestId) {
-  auto it = std::find_if(m_requests.begin(), m_requests.end(),
-                         [&](const ImageRequest* r) { return r->m_requestId == requestId; });
+  // The active request, once cancelled, is gone for the engine: a further
+  // cancel of its identifier takes the next request that has it.
+  auto it = std::find_if(m_requests.begin(), m_requests.end(), [&](const ImageRequest* r) {
+    return r->m_requestId == requestId && !(r == m_active && m_activeCancelled);
+  });
   if (it == m_requests.end()) return 0;
   if (*it == m_active) {
     // The engine cancels the request whose callback is running: its step

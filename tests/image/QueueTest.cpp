@@ -134,6 +134,29 @@ TEST_F(ImageQueue, EngineMayCancelOrRequestFromInsideItsCallbacks) {
                                                     "notifyImageDone(3,0)"}));
 }
 
+// The request cancelled from inside its own callback is gone for the engine:
+// a second cancel of the same identifier takes the next request that has it.
+TEST_F(ImageQueue, SecondCancelFromInsideACallbackTakesTheNextDuplicate) {
+  Bytes png = TinyPng();
+  std::vector<short> cancels;
+  h.engine.onImageInfo = [&](unsigned long id, EI_ImageInfo*) {
+    if (id == 5) {
+      cancels.push_back(Cancel(5));
+      cancels.push_back(Cancel(5));
+      cancels.push_back(Cancel(5));
+    }
+    dst = EI_DecodeImageInfo{4, pixel, 3};
+    return &dst;
+  };
+  Request(5, png);
+  Request(5, png);
+  Request(6, png);
+  h.Tick(6);
+  EXPECT_EQ(cancels, (std::vector<short>{1, 1, 0}));
+  EXPECT_EQ(ImageCalls(), (std::vector<std::string>{"notifyImageInfo(5)", "notifyImageInfo(6)",
+                                                    "notifyImageDone(6,0)"}));
+}
+
 TEST_F(ImageQueue, PendingRequestsVanishWithTheLibrary) {
   Bytes png = TinyPng();
   AcceptEverything();
