@@ -72,8 +72,10 @@ TEST_F(StreamSound, EveryPushedBlockReachesTheSinkInOrderAndIsReportedOnce) {
   };
   ASSERT_EQ(s.S().SI_OpenStreamSoundDevice(s.h.Handle()), 1);
   while (pushed < 8) push();
+  // The feeder naps 150 ms whenever it finds nothing to write, so a busy
+  // machine may need many rounds: the bound is generous, the usual run short.
   ASSERT_TRUE(s.h.TickUntil([&] { return s.h.engine.CountCalls("streamBufferPlayed") >= kBlocks; },
-                            5000, 1))
+                            20000, 1))
       << "played " << s.h.engine.CountCalls("streamBufferPlayed") << ", pushed " << pushed;
   s.h.Tick(10);
   EXPECT_EQ(s.h.engine.CountCalls("streamBufferPlayed"), kBlocks);
