@@ -43,11 +43,14 @@ TEST_F(HttpStreams, EveryByteArrivesForSizesBuffersAndMedia) {
       {700000, 1000, 1, false},  {0, 4096, 0, true},
   };
   unsigned short id = 1;
+  int media = 0;
   for (const Case& c : cases) {
+    media += c.media != 0 ? 1 : 0;
     Sink(id).capacity = c.capacity;
     std::string path = "/data?size=" + std::to_string(c.size) + (c.withLength ? "" : "&nolen=1");
-    ASSERT_EQ(Open(id, server.URL(path)), 1);
+    info[id] = vzh::UrlInfo::FromURL(server.URL(path));
     info[id].isMedia = c.media;
+    ASSERT_EQ(vzh::OpenStream(h, id, info[id]), 1);
     ASSERT_TRUE(TickUntilClosed(id)) << c.size;
     vzh::StreamSink& s = Sink(id);
     EXPECT_EQ(s.success, 1) << c.size;
@@ -62,6 +65,7 @@ TEST_F(HttpStreams, EveryByteArrivesForSizesBuffersAndMedia) {
     EXPECT_EQ(Count("urlStreamClosed(" + std::to_string(id) + ",1,200)"), 1);
     ++id;
   }
+  EXPECT_EQ(h.host.CountCalls("notifyVIDEO"), media);  // media streams were opened as media
 }
 
 TEST_F(HttpStreams, MediaStreamsArePrebufferedAndStillComplete) {
