@@ -171,15 +171,18 @@ TEST_F(HttpStreams, ResponseHeaderLinesFollowTheParsingRules) {
 TEST_F(HttpStreams, MoreBytesThanAnnouncedEndAtTheAnnouncedLength) {
   Sink(1).capacity = 300;
   ASSERT_EQ(Open(1, server.URL("/more?announce=1000&send=1500")), 1);
-  // One tick at a time: the close comes in the tick that delivered byte 1000.
+  // One tick between two looks at the calls: the close comes in the tick
+  // that delivered byte 1000.
   std::vector<std::string> lastTick;
-  ASSERT_TRUE(TickUntil([&] {
-    size_t before = h.engine.Calls().size();
-    h.Tick();
-    std::vector<std::string> calls = h.engine.Calls();
-    if (calls.size() > before) lastTick.assign(calls.begin() + static_cast<long>(before), calls.end());
-    return Sink(1).closed;
-  }));
+  size_t seen = 0;
+  ASSERT_TRUE(h.TickUntil(
+      [&] {
+        std::vector<std::string> calls = h.engine.Calls();
+        if (calls.size() > seen) lastTick.assign(calls.begin() + static_cast<long>(seen), calls.end());
+        seen = calls.size();
+        return Sink(1).closed;
+      },
+      4000, 1));
   EXPECT_EQ(lastTick, (std::vector<std::string>{"urlStreamDataLoaded(1)", "urlStreamClosed(1,1,200)"}));
   EXPECT_EQ(Sink(1).data.size(), 1000u);
 }
