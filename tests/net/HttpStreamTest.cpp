@@ -120,15 +120,16 @@ TEST_F(HttpStreams, RequestHeadersAreSentExactly) {
     std::vector<std::string> lines = EchoLines(id);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], std::string(c.body ? "POST" : "GET") + " /echo HTTP/1.1");
-    EXPECT_TRUE(Has(lines, "x-morva-version: 10,1,0"));
-    EXPECT_TRUE(Has(lines, "Accept-Encoding: identity; q=1"));
     EXPECT_TRUE(Has(lines, agent));
     EXPECT_TRUE(Has(lines, "Referer: " + server.URL("/echo")));
     EXPECT_EQ(CountPrefix(lines, "X-Injected"), 0);
-    std::vector<std::string> content;
+    // The stream's own lines, in the order the server received them.
+    std::vector<std::string> ours, expected = {"x-morva-version: 10,1,0", "Accept-Encoding: identity; q=1"};
+    expected.insert(expected.end(), c.contentLines.begin(), c.contentLines.end());
     for (const std::string& l : lines)
-      if (l.compare(0, 8, "Content-") == 0) content.push_back(l);
-    EXPECT_EQ(content, c.contentLines) << id;
+      for (const char* prefix : {"x-morva-version", "Accept-Encoding", "Content-"})
+        if (l.rfind(prefix, 0) == 0) ours.push_back(l);
+    EXPECT_EQ(ours, expected) << id;
     ++id;
   }
 }
