@@ -23,7 +23,7 @@ TEST_F(HttpFaults, FailuresAreReportedWithTheirStatus) {
   } cases[] = {
       {server.URL("/status?code=404"), 404},
       {server.URL("/status?code=500"), 500},
-      {server.URL("/forbidden?n=25&key=a"), 403},  // the 20th refusal ends it
+      {server.URL("/forbidden?n=20&key=a"), 403},  // the 20th refusal ends it
       {server.URL("/loop"), CURLE_TOO_MANY_REDIRECTS},
       {server.URL("/moved"), 302},  // a redirect with nowhere to go
       {server.URL("/to?url=file%3A%2F%2F%2Fnothing"), CURLE_UNSUPPORTED_PROTOCOL},
@@ -42,14 +42,15 @@ TEST_F(HttpFaults, FailuresAreReportedWithTheirStatus) {
     ++id;
   }
   // Whatever was delivered before the break is the resource's own bytes.
-  EXPECT_LE(Sink(6).data.size(), 100000u);
-  EXPECT_EQ(vzh::FirstPatternMismatch(Sink(6).data), -1);
+  EXPECT_LE(Sink(7).data.size(), 100000u);
+  EXPECT_EQ(vzh::FirstPatternMismatch(Sink(7).data), -1);
   h.Tick(3);
-  EXPECT_EQ(vzh::StreamBytesLoaded(h, 6), 0u);  // reported requests are gone
+  EXPECT_EQ(vzh::StreamBytesLoaded(h, 7), 0u);  // reported requests are gone
 }
 
 TEST_F(HttpFaults, ForbiddenResponsesAreRetriedAndTheirBodiesDiscarded) {
-  ASSERT_EQ(Open(1, server.URL("/forbidden?n=3&key=b&size=50000")), 1);
+  // 19 refusals are retried; the 20th request is answered.
+  ASSERT_EQ(Open(1, server.URL("/forbidden?n=19&key=b&size=50000")), 1);
   ASSERT_TRUE(TickUntilClosed(1));
   EXPECT_EQ(Sink(1).status, 200);
   EXPECT_EQ(Sink(1).data.size(), 50000u);

@@ -1,8 +1,5 @@
 // HTTP streams against the loopback server: bytes, headers, requests.
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 
 #include "StreamSupport.h"
 
@@ -46,11 +43,14 @@ TEST_F(HttpStreams, EveryByteArrivesForSizesBuffersAndMedia) {
       {700000, 1000, 1, false},  {0, 4096, 0, true},
   };
   unsigned short id = 1;
+  int media = 0;
   for (const Case& c : cases) {
+    media += c.media != 0 ? 1 : 0;
     Sink(id).capacity = c.capacity;
     std::string path = "/data?size=" + std::to_string(c.size) + (c.withLength ? "" : "&nolen=1");
-    ASSERT_EQ(Open(id, server.URL(path)), 1);
+    info[id] = vzh::UrlInfo::FromURL(server.URL(path));
     info[id].isMedia = c.media;
+    ASSERT_EQ(vzh::OpenStream(h, id, info[id]), 1);
     ASSERT_TRUE(TickUntilClosed(id)) << c.size;
     vzh::StreamSink& s = Sink(id);
     EXPECT_EQ(s.success, 1) << c.size;
@@ -65,6 +65,7 @@ TEST_F(HttpStreams, EveryByteArrivesForSizesBuffersAndMedia) {
     EXPECT_EQ(Count("urlStreamClosed(" + std::to_string(id) + ",1,200)"), 1);
     ++id;
   }
+  EXPECT_EQ(h.host.CountCalls("notifyVIDEO"), media);  // media streams were opened as media
 }
 
 TEST_F(HttpStreams, MediaStreamsArePrebufferedAndStillComplete) {
@@ -119,15 +120,16 @@ TEST_F(HttpStreams, RequestHeadersAreSentExactly) {
     std::vector<std::string> lines = EchoLines(id);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], std::string(c.body ? "POST" : "GET") + " /echo HTTP/1.1");
-    EXPECT_TRUE(Has(lines, "x-morva-version: 10,1,0"));
-    EXPECT_TRUE(Has(lines, "Accept-Encoding: identity; q=1"));
     EXPECT_TRUE(Has(lines, agent));
     EXPECT_TRUE(Has(lines, "Referer: " + server.URL("/echo")));
     EXPECT_EQ(CountPrefix(lines, "X-Injected"), 0);
-    std::vector<std::string> content;
+    // The stream's own lines, in the order the server received them.
+    std::vector<std::string> ours, expected = {"x-morva-version: 10,1,0", "Accept-Encoding: identity; q=1"};
+    expected.insert(expected.end(), c.contentLines.begin(), c.contentLines.end());
     for (const std::string& l : lines)
-      if (l.compare(0, 8, "Content-") == 0) content.push_back(l);
-    EXPECT_EQ(content, c.contentLines) << id;
+      for (const char* prefix : {"x-morva-version", "Accept-Encoding", "Content-"})
+        if (l.rfind(prefix, 0) == 0) ours.push_back(l);
+    EXPECT_EQ(ours, expected) << id;
     ++id;
   }
 }
@@ -170,20 +172,18 @@ TEST_F(HttpStreams, ResponseHeaderLinesFollowTheParsingRules) {
 TEST_F(HttpStreams, MoreBytesThanAnnouncedEndAtTheAnnouncedLength) {
   Sink(1).capacity = 300;
   ASSERT_EQ(Open(1, server.URL("/more?announce=1000&send=1500")), 1);
-  // One tick at a time, every tick watched: the close comes in the tick that
-  // delivered byte 1000.
+  // One tick between two looks at the calls: the close comes in the tick
+  // that delivered byte 1000.
   std::vector<std::string> lastTick;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-  while (!Sink(1).closed) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-    size_t before = h.engine.Calls().size();
-    h.Tick();
-    std::vector<std::string> calls = h.engine.Calls();
-    if (calls.size() > before)
-      lastTick.assign(calls.begin() + static_cast<long>(before), calls.end());
-    else
-      usleep(500);
-  }
+  size_t seen = 0;
+  ASSERT_TRUE(h.TickUntil(
+      [&] {
+        std::vector<std::string> calls = h.engine.Calls();
+        if (calls.size() > seen) lastTick.assign(calls.begin() + static_cast<long>(seen), calls.end());
+        seen = calls.size();
+        return Sink(1).closed;
+      },
+      4000, 1));
   EXPECT_EQ(lastTick, (std::vector<std::string>{"urlStreamDataLoaded(1)", "urlStreamClosed(1,1,200)"}));
   EXPECT_EQ(Sink(1).data.size(), 1000u);
 }

@@ -98,16 +98,21 @@ TEST_F(Registry, EntryPointsTraceAndFailWithoutInterface) {
                            "SI_FLVGetBytesLoaded\r\n", "SI_CancelURLStream\r\n"})
     EXPECT_TRUE(Logged(h.host, line)) << line;
 
+  // Without an interface: the entry traces that come first, then the
+  // failure traces; cancelling traces only its failure.
   SIInterface* si = h.host.getSIInterface();
   h.host.setSIInterface(nullptr);
+  h.host.ClearRecords();
   EXPECT_EQ(Open(2, "file://" + dir + "/f"), 0);
   vzh::LoadStreamBuffer(h, 2, Sink(2).FreshBuffer());
   EXPECT_EQ(vzh::CancelStream(h, 2), 0);
   EXPECT_EQ(vzh::SeekStream(h, 2, 0, nullptr), 0);
   EXPECT_EQ(vzh::StreamBytesLoaded(h, 2), 0u);
-  for (const char* line : {"SI_OpenURLStream Failed\n", "SI_LoadURLStreamBuffer Failed\n",
-                           "SI_cancelURLStream Failed\n"})
-    EXPECT_TRUE(Logged(h.host, line)) << line;
+  EXPECT_EQ(h.host.LogMessages(),
+            (std::vector<std::string>{"SI_OpenURLStream\r\n", "SI_OpenURLStream Failed\n",
+                                      "SI_LoadURLStreamBuffer\r\n", "SI_LoadURLStreamBuffer Failed\n",
+                                      "SI_cancelURLStream Failed\n", "SI_SeekURLStream\r\n",
+                                      "SI_FLVGetBytesLoaded\r\n"}));
   h.host.setSIInterface(si);
 }
 
