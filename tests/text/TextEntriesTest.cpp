@@ -227,11 +227,15 @@ TEST_F(TextEntriesTest, Utf16RunWithAMissingCharacterUsesTheFallbackWhole) {
   EXPECT_GT(drawn.Changed(), 100);
   EXPECT_EQ(drawn.data, expected.data);
 
-  // A run the selected font covers, and 8-bit runs, stay with the selected font.
+  // An 8-bit run stays with the selected font, even right after a UTF-16 run
+  // of the same font went to the fallback.
+  std::vector<unsigned short> latin8 = {'W', 'i', 'd', 'e', 0x80};
+  ASSERT_NE(fallback.Width(latin8, 20), sans.Width(latin8, 20));
+  ASSERT_EQ(Width(vzt::Utf16Text(mixed), 20), static_cast<unsigned long>(fallbackWidth));
+  EXPECT_EQ(Width(vzt::Latin1Text("Wide\x80"), 20), static_cast<unsigned long>(sans.Width(latin8, 20)));
+  // So does a UTF-16 run the selected font covers.
   std::vector<unsigned short> latin = vzt::U16("Wide");
   EXPECT_EQ(Width(vzt::Utf16Text(latin), 20), static_cast<unsigned long>(sans.Width(latin, 20)));
-  EXPECT_EQ(Width(vzt::Latin1Text("Wide\x80"), 20),
-            static_cast<unsigned long>(sans.Width(std::vector<unsigned short>{'W', 'i', 'd', 'e', 0x80}, 20)));
 }
 
 TEST(TextEntriesNoFallback, MissingCharactersUseThePlaceholderGlyph) {
