@@ -113,8 +113,13 @@ TEST_F(TextEntriesTest, FallbackLivesWhileAnyCreatedFontDoes) {
   UnixFont* fallback = SIInterface::m_fontFallback;
   ASSERT_NE(fallback, nullptr);
   EXPECT_EQ(BaseName(fallback->m_name.Text()), "DroidSansFallback.ttf");
+  // A run laid out with it marks this very object: a reload, even at the same
+  // address, would come without it.
+  std::vector<unsigned short> mark = vzt::U16("mark");
+  fallback->Layout(mark.data(), 4, 12, 0);
   void* b = m_text.CreateFont("b");
   EXPECT_EQ(SIInterface::m_fontFallback, fallback);  // loaded once
+  EXPECT_EQ(static_cast<FontFreeType*>(SIInterface::m_fontFallback)->m_glyphCount, 4);
   EXPECT_EQ(SIInterface::m_fontCount, 2);
   m_text.fonts.clear();
   EXPECT_EQ(SIInterface::SI_DestroyFont(&m_text.handle, a), 1);
