@@ -197,6 +197,8 @@ TEST_F(TextEntriesTest, WidthAndMetricsMatchFreeType) {
   std::vector<unsigned short> units = vzt::U16("The quick brown fox");
   for (int size : {8, 16, 31}) {
     EXPECT_EQ(Width(vzt::Utf16Text(units), size), static_cast<unsigned long>(sans.Width(units, size)));
+    // Measured at angle 0 (the identity), not at the drawing angle 360.
+    EXPECT_EQ(static_cast<FontFreeType*>(Selected())->m_matrix.xx, 65536);
     const std::string latin = "The quick brown fox";
     EXPECT_EQ(Width(vzt::Latin1Text(latin), size), static_cast<unsigned long>(sans.Width(latin, size)));
     short ascent = 0, descent = 0;
