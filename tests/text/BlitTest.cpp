@@ -117,6 +117,7 @@ TEST(BlitToFrameBuf, GlyphBeyondClipMaxStopsTheRun) {
       {0, 5, false, 0},  // starts below ymax
       {5, 0, true, 0},   // starts at the exclusive xmax: nothing to draw, the run goes on
       {-10, 0, true, 0}, // wholly left of the buffer
+      {0, -5, true, 0},  // wholly above the buffer: nothing to draw, the run goes on
   };
   for (const Case& c : cases) {
     vzt::Pixels px(10, 6);
