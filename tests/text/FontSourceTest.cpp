@@ -252,7 +252,10 @@ TEST_F(FontSourceTest, TableCopiesStayInsideTheTable) {
       EXPECT_TRUE(std::equal(copy.begin(), copy.begin() + got, head.begin() + c.offset));
     }
   }
-  unsigned long length = 77;
+  unsigned long length = 5;  // a size query answers the whole table, whatever the offset
+  EXPECT_EQ(SIInterface::SI_CopyOTFontData(nullptr, source, 0, FontTag("head"), 10, &length, nullptr), 1);
+  EXPECT_EQ(length, 54u);
+  length = 77;
   Bytes copy;
   EXPECT_EQ(Copy(source, FontTag("glyf"), 0, &length, &copy), 1);  // absent tag
   EXPECT_EQ(length, 0u);
