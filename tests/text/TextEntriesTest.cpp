@@ -1,6 +1,7 @@
 // The text rendering entry points with real fonts in a temporary system font
 // folder: font choice, the shared fallback font, drawing and measuring.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -46,6 +47,15 @@ TEST(ChooseFontFile, TriesStyleThenFamilyThenPlainSans) {
         << "'" << c.name << "' bold " << c.bold << " italic " << c.italic;
     delete[] path;
   }
+  // The link itself is what is looked at: a link to a missing file is chosen.
+  vzt::SystemFonts fonts;
+  ASSERT_EQ(symlink(fonts.Dir().File("gone.ttf").c_str(),
+                    fonts.Dir().File("DroidSans-Bold.ttf").c_str()),
+            0);
+  char* path = ChooseFontFile("x", true, false);
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(std::string(path), fonts.Dir().File("DroidSans-Bold.ttf"));
+  delete[] path;
 }
 
 TEST(UTF16ToChar, KeepsTheLowByteOfEachUnit) {
