@@ -24,10 +24,28 @@ TEST(Blend565, FullCoverageGivesTheTextColour) {
 }
 
 TEST(Blend565, PartialCoverageMixesWithTheExpandedPixel) {
-  // White expands to 255 per channel: 127 * 255 >> 8 = 126 of it remains.
-  EXPECT_EQ(Blend565(0xFFFF, 128, 0, 0, 0), 0x7BEF);
-  // Black expands to 7, 3, 7: 254 * 7 >> 8 = 6 of the pixel plus 1 of the colour.
-  EXPECT_EQ(Blend565(0x0000, 1, 255, 255, 255), To565(6, 2, 6));
+  struct Case {
+    uint16_t pixel;
+    unsigned a, r, g, b;
+    uint16_t blended;
+  } cases[] = {
+      // White expands to 255 per channel: 127 * 255 >> 8 = 126 of it remains.
+      {0xFFFF, 128, 0, 0, 0, 0x7BEF},
+      // Black expands to 7, 3, 7: 254 * 7 >> 8 = 6 of the pixel plus 1 of the colour.
+      {0x0000, 1, 255, 255, 255, To565(6, 2, 6)},
+      // 127 of the colour plus 127 * 7 >> 8 = 3 (green 127 * 3 >> 8 = 1) of the
+      // filled low bits: 130, 128, 130.
+      {0x0000, 128, 255, 255, 255, 0x8410},
+      // 0x8410 expands to 135, 131, 135; each product is shifted on its own:
+      // 127 + 66 = 193, 127 + 64 = 191 (one sum shifted once would give 192).
+      {0x8410, 128, 255, 255, 255, 0xC5F8},
+      // 0x1234 expands to 23, 71, 167 and keeps 191 / 256 of each:
+      // 17, 63 + 52 = 115, 124.
+      {0x1234, 64, 0, 255, 0, 0x138F},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Blend565(c.pixel, c.a, c.r, c.g, c.b), c.blended)
+        << std::hex << c.pixel << " a " << std::dec << c.a;
 }
 
 // A glyph of 4 x 3 pixels whose coverage byte tells its column and row.
@@ -99,6 +117,7 @@ TEST(BlitToFrameBuf, GlyphBeyondClipMaxStopsTheRun) {
       {0, 5, false, 0},  // starts below ymax
       {5, 0, true, 0},   // starts at the exclusive xmax: nothing to draw, the run goes on
       {-10, 0, true, 0}, // wholly left of the buffer
+      {0, -5, true, 0},  // wholly above the buffer: nothing to draw, the run goes on
   };
   for (const Case& c : cases) {
     vzt::Pixels px(10, 6);

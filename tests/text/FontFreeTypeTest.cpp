@@ -144,7 +144,11 @@ TEST_F(FontFreeTypeTest, CacheGrowsToTheLargestIndexSeenAndNeverShrinks) {
   one[0] = static_cast<unsigned short>(high);
   m_font->Layout(one.data(), 1, 16, 0);
   EXPECT_EQ(m_font->m_cacheSize, 301u);
-  EXPECT_NE(m_font->m_cache[10].m_glyph, nullptr);  // moved over, not lost
+  // Moved over with its advance and size, so it still hits at 16 px.
+  EXPECT_NE(m_font->m_cache[10].m_glyph, nullptr);
+  EXPECT_EQ(m_font->m_cache[10].m_size, 16);
+  m_ref->Size(16);
+  EXPECT_EQ(m_font->m_cache[10].m_advance, m_ref->Advance(low));
   one[0] = static_cast<unsigned short>(low);
   m_font->Layout(one.data(), 1, 16, 0);
   EXPECT_EQ(m_font->m_cacheSize, 301u);

@@ -195,6 +195,8 @@ TEST_F(FontSourceTest, WholeFileCopiesAreTheFilesBytes) {
   ASSERT_NE(source, nullptr);
   EXPECT_EQ(source->reserved[0], 0);
   EXPECT_EQ(source->reserved[1], 1);
+  EXPECT_EQ(source->reserved[2], 0);
+  EXPECT_EQ(source->reserved[3], 0);
   unsigned long length = 999999;
   ASSERT_EQ(SIInterface::SI_CopyOTFontData(nullptr, source, 0, 0, 0, &length, nullptr), 1);
   EXPECT_EQ(length, font.size());  // a size query
@@ -250,7 +252,10 @@ TEST_F(FontSourceTest, TableCopiesStayInsideTheTable) {
       EXPECT_TRUE(std::equal(copy.begin(), copy.begin() + got, head.begin() + c.offset));
     }
   }
-  unsigned long length = 77;
+  unsigned long length = 5;  // a size query answers the whole table, whatever the offset
+  EXPECT_EQ(SIInterface::SI_CopyOTFontData(nullptr, source, 0, FontTag("head"), 10, &length, nullptr), 1);
+  EXPECT_EQ(length, 54u);
+  length = 77;
   Bytes copy;
   EXPECT_EQ(Copy(source, FontTag("glyf"), 0, &length, &copy), 1);  // absent tag
   EXPECT_EQ(length, 0u);
@@ -258,7 +263,11 @@ TEST_F(FontSourceTest, TableCopiesStayInsideTheTable) {
 
 TEST_F(FontSourceTest, CollectionsFindEachFontsDirectory) {
   std::vector<uint32_t> dirs;
-  Place(Collection(3, &dirs));
+  // Four offsets and directories in the file, but a count of three: the
+  // fourth must not be read for font index 3.
+  Bytes file = Collection(4, &dirs);
+  Put32(file, 8, 3);
+  Place(file);
   EI_FontSource* source = Open();
   ASSERT_NE(source, nullptr);
   EXPECT_EQ(source->collection, 1);

@@ -1,6 +1,7 @@
 // The text rendering entry points with real fonts in a temporary system font
 // folder: font choice, the shared fallback font, drawing and measuring.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -46,6 +47,15 @@ TEST(ChooseFontFile, TriesStyleThenFamilyThenPlainSans) {
         << "'" << c.name << "' bold " << c.bold << " italic " << c.italic;
     delete[] path;
   }
+  // The link itself is what is looked at: a link to a missing file is chosen.
+  vzt::SystemFonts fonts;
+  ASSERT_EQ(symlink(fonts.Dir().File("gone.ttf").c_str(),
+                    fonts.Dir().File("DroidSans-Bold.ttf").c_str()),
+            0);
+  char* path = ChooseFontFile("x", true, false);
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(std::string(path), fonts.Dir().File("DroidSans-Bold.ttf"));
+  delete[] path;
 }
 
 TEST(UTF16ToChar, KeepsTheLowByteOfEachUnit) {
@@ -113,8 +123,13 @@ TEST_F(TextEntriesTest, FallbackLivesWhileAnyCreatedFontDoes) {
   UnixFont* fallback = SIInterface::m_fontFallback;
   ASSERT_NE(fallback, nullptr);
   EXPECT_EQ(BaseName(fallback->m_name.Text()), "DroidSansFallback.ttf");
+  // A run laid out with it marks this very object: a reload, even at the same
+  // address, would come without it.
+  std::vector<unsigned short> mark = vzt::U16("mark");
+  fallback->Layout(mark.data(), 4, 12, 0);
   void* b = m_text.CreateFont("b");
   EXPECT_EQ(SIInterface::m_fontFallback, fallback);  // loaded once
+  EXPECT_EQ(static_cast<FontFreeType*>(SIInterface::m_fontFallback)->m_glyphCount, 4);
   EXPECT_EQ(SIInterface::m_fontCount, 2);
   m_text.fonts.clear();
   EXPECT_EQ(SIInterface::SI_DestroyFont(&m_text.handle, a), 1);
@@ -192,6 +207,8 @@ TEST_F(TextEntriesTest, WidthAndMetricsMatchFreeType) {
   std::vector<unsigned short> units = vzt::U16("The quick brown fox");
   for (int size : {8, 16, 31}) {
     EXPECT_EQ(Width(vzt::Utf16Text(units), size), static_cast<unsigned long>(sans.Width(units, size)));
+    // Measured at angle 0 (the identity), not at the drawing angle 360.
+    EXPECT_EQ(static_cast<FontFreeType*>(Selected())->m_matrix.xx, 65536);
     const std::string latin = "The quick brown fox";
     EXPECT_EQ(Width(vzt::Latin1Text(latin), size), static_cast<unsigned long>(sans.Width(latin, size)));
     short ascent = 0, descent = 0;
@@ -227,11 +244,15 @@ TEST_F(TextEntriesTest, Utf16RunWithAMissingCharacterUsesTheFallbackWhole) {
   EXPECT_GT(drawn.Changed(), 100);
   EXPECT_EQ(drawn.data, expected.data);
 
-  // A run the selected font covers, and 8-bit runs, stay with the selected font.
+  // An 8-bit run stays with the selected font, even right after a UTF-16 run
+  // of the same font went to the fallback.
+  std::vector<unsigned short> latin8 = {'W', 'i', 'd', 'e', 0x80};
+  ASSERT_NE(fallback.Width(latin8, 20), sans.Width(latin8, 20));
+  ASSERT_EQ(Width(vzt::Utf16Text(mixed), 20), static_cast<unsigned long>(fallbackWidth));
+  EXPECT_EQ(Width(vzt::Latin1Text("Wide\x80"), 20), static_cast<unsigned long>(sans.Width(latin8, 20)));
+  // So does a UTF-16 run the selected font covers.
   std::vector<unsigned short> latin = vzt::U16("Wide");
   EXPECT_EQ(Width(vzt::Utf16Text(latin), 20), static_cast<unsigned long>(sans.Width(latin, 20)));
-  EXPECT_EQ(Width(vzt::Latin1Text("Wide\x80"), 20),
-            static_cast<unsigned long>(sans.Width(std::vector<unsigned short>{'W', 'i', 'd', 'e', 0x80}, 20)));
 }
 
 TEST(TextEntriesNoFallback, MissingCharactersUseThePlaceholderGlyph) {
