@@ -4,6 +4,7 @@
 
 #include "net/SocketHandler.h"
 #include "text/FontFreeType.h"
+#include "net/StreamObject.h"
 
 int SIInterface::secDiffFromUTC = 0;
 void* SIInterface::m_SharedMemory = nullptr;
@@ -39,6 +40,8 @@ void SIInterface::initialize(WMClientInterface* host) {
   secDiffFromUTC = host->getSecondsFromUTC();
   std::printf("sec diff :%d\n", secDiffFromUTC);
   m_socketHandler = new SocketHandler(m_host);
+  delete m_streamObject;
+  m_streamObject = new StreamObject(m_host);
   m_host->setSIInterface(this);
 }
 
@@ -47,9 +50,13 @@ void SIInterface::initSoundObject(int rateCode, int channels) {}
 void SIInterface::release() {
   delete m_socketHandler;
   m_socketHandler = nullptr;
+  delete m_streamObject;  // its destructor runs Cleanup, which waits for the workers
+  m_streamObject = nullptr;
 }
 
-void SIInterface::cleanup() {}
+void SIInterface::cleanup() {
+  if (m_streamObject != nullptr) m_streamObject->Cleanup();
+}
 
 PersistentStorageHandler* SIInterface::getPersistentStorageHandler() { return m_storageHandler; }
 
@@ -59,12 +66,14 @@ int SIInterface::deletePersistentObjects() { return 0; }
 // handler, sound object, image decoder, socket handler, stream registry.
 void SIInterface::registerWithTimer(GenTimer* timer) {
   if (timer == nullptr) return;
+  timer->AddTimer(m_streamObject, 2);
   timer->AddTimer(m_socketHandler, 2);
 }
 
 void SIInterface::unRegisterWithTimer(GenTimer* timer) {
   if (timer == nullptr) return;
   timer->RemoveTimer(m_socketHandler);
+  timer->RemoveTimer(m_streamObject);
 }
 
 void SIInterface::updateSoundInfo(int value, unsigned long* info) {}

@@ -21,6 +21,8 @@ const Setting kSettings[] = {
     {"VZ_SYSTEM_FONTS", VZ_DEFAULT_SYSTEM_FONTS, "system font folder"},
     {"VZ_AUTOMATION_CONFIG", VZ_DEFAULT_AUTOMATION_CONFIG, "automation configuration file"},
     {"VZ_VIDEO_SERVICE_URL", VZ_DEFAULT_VIDEO_SERVICE_URL, "video service base URL (scheme and host)"},
+    {"VZ_CA_FILE", "", "extra CA bundle that HTTPS streams trust besides the system's"},
+    {"VZ_LOW_SPEED_TIME", "60", "seconds below 1 byte/s after which a stream transfer times out"},
     {"VZ_LOG", "stderr", "Android log sink: stderr, off, or a file path"},
 };
 

@@ -1,0 +1,103 @@
+// The download buffer of a network request and the delivery of its bytes
+// into engine buffers. Every function runs with the registry lock held: the
+// write callback's on the worker thread, the others on the engine thread.
+#include <cstring>
+#include <new>
+
+#include "net/StreamNetRequest.h"
+#include "net/StreamText.h"
+
+bool StreamNetRequest::CopyData(const unsigned char* bytes, int count) {
+  m_windowBytes += static_cast<unsigned int>(count);
+  unsigned int now = getMSec();
+  unsigned int elapsed = now - m_windowStart;
+  if (elapsed > 4999) {
+    m_bytesPerSecond = static_cast<int>(m_windowBytes / (elapsed / 1000));
+    m_windowStart = now;
+    m_windowBytes = 0;
+    m_prebufferFactor = 10 / (m_bytesPerSecond / 40000 + 1);
+    if (m_prebufferFactor < 5) m_prebufferFactor = 5;
+  }
+  if (m_state == kStreamClosed) return true;
+  long long needed = static_cast<long long>(m_bufLen) + count;
+  if (needed > m_bufCapacity) {
+    long long capacity = NextBufferCapacity(needed, m_bufCapacity);
+    if (capacity < 0) return false;
+    unsigned char* grown = new (std::nothrow) unsigned char[capacity];
+    if (grown == nullptr) return false;
+    if (m_buffer != nullptr) std::memcpy(grown, m_buffer, m_bufLen);
+    delete[] m_buffer;
+    m_buffer = grown;
+    m_bufCapacity = static_cast<int>(capacity);
+  }
+  std::memcpy(m_buffer + m_bufLen, bytes, count);
+  m_bufLen += count;
+  return true;
+}
+
+void StreamNetRequest::ClearStreamBuffer() {
+  if (m_buffer == nullptr) return;
+  delete[] m_buffer;
+  m_buffer = nullptr;
+  m_bufLen = m_bufSent = m_bufCapacity = 0;
+}
+
+// A buffer without memory is ignored: there is nothing to fill.
+void StreamNetRequest::LoadBuffer(EI_NetworkBufferInfo* buffer) {
+  if (buffer == nullptr || buffer->data == nullptr) return;
+  m_engineBuffer = buffer;
+  if (m_state == kStreamHeaders) m_state = kStreamTransferring;
+  m_bufferState = kBufferWaiting;
+  buffer->length = 0;
+}
+
+void StreamNetRequest::ReadNext() {
+  if (m_terminate) {
+    if (m_complete) m_state = kStreamClosed;
+    return;
+  }
+  if (m_bufferState != kBufferWaiting || m_engineBuffer == nullptr) return;
+  if (m_bufSent >= m_bufLen) {
+    if (m_complete) m_state = kStreamComplete;
+    return;
+  }
+  int waiting = m_bufLen - m_bufSent;
+  if (m_isMedia && !m_complete && m_prebufferActive && waiting <= m_prebufferThreshold) return;
+  int count = waiting;
+  if (static_cast<unsigned int>(count) > m_engineBuffer->capacity)
+    count = static_cast<int>(m_engineBuffer->capacity);
+  std::memcpy(m_engineBuffer->data, m_buffer + m_bufSent, count);
+  m_engineBuffer->length = static_cast<unsigned int>(count);
+  m_bufferState = kBufferFilled;
+  m_bufSent += count;
+  m_state = kStreamTransferring;
+  if (count == waiting) {
+    m_prebufferThreshold = 40000 * m_prebufferFactor;
+    m_prebufferActive = 1;
+  } else {
+    m_prebufferActive = 0;
+  }
+}
+
+int StreamNetRequest::SeekBuffer(int offset, EI_NetworkBufferInfo* buffer) {
+  if (static_cast<unsigned int>(offset) > static_cast<unsigned int>(m_bufLen)) return 0;
+  if (m_closeDeferred) m_closeDeferred = 0;
+  if (buffer != nullptr && buffer->data != nullptr) LoadBuffer(buffer);
+  m_state = kStreamTransferring;
+  m_bufSent = offset;
+  return 1;
+}
+
+unsigned long StreamNetRequest::GetBytesLoaded() { return static_cast<unsigned long>(m_bufLen); }
+
+// Only a successful response completes by its length: the body of an error
+// response is delivered, and the stream then fails with that status.
+int StreamNetRequest::CheckComplete() {
+  if (m_headerStatus < 200 || m_headerStatus > 299 || m_contentLength == 0 ||
+      static_cast<unsigned int>(m_contentLength) > static_cast<unsigned int>(m_bufSent))
+    return 0;
+  m_result_code = 200;
+  m_state = kStreamComplete;
+  m_bufferState = kBufferWaiting;
+  return 1;
+}

@@ -1,0 +1,149 @@
+#include "net/StreamRequest.h"
+
+#include "net/StreamFileRequest.h"
+#include "net/StreamNetRequest.h"
+#include "net/StreamObject.h"
+#include "util/StringHelpers.h"
+
+const char* const kStreamHeaderNames[kStreamHeaderCount] = {
+    "Content-Type",        "Content-size", "Content-Length",
+    "Content-Encoding",    "Content-Disposition", "Set-Cookie",
+    "Transfer-Encoding",   "x-permitted-cross-domain-policies",
+    "permitted-cross-domain-policies"};
+
+void* Thread::ThreadEntry(void* object) {
+  if (object != nullptr) static_cast<Thread*>(object)->Run();
+  return nullptr;
+}
+
+StreamRequest::StreamRequest(VZ_Object* engine, EI_URLStreamInfo* info, unsigned short id,
+                             StreamObject* owner)
+    : m_owner(owner),
+      m_engine(engine),
+      m_next(nullptr),
+      m_path(CreateStr(info != nullptr ? info->path : nullptr)),
+      m_url(nullptr),
+      m_state(kStreamCreated),
+      m_bufferState(kBufferNone),
+      m_engineBuffer(nullptr),
+      m_id(id),
+      m_headers{0, nullptr, nullptr},
+      m_headerText(nullptr),
+      m_result_code(401),
+      m_complete(0),
+      m_inCallback(0),
+      m_finalURL(nullptr),
+      m_refCount(0),
+      m_headersReady(0),
+      m_opened(0),
+      m_urlClass(2),
+      m_keepOpen(0),
+      m_closeDeferred(0),
+      m_cancelled(0) {}
+
+StreamRequest::~StreamRequest() {
+  if (m_owner != nullptr) m_owner->removeStream(this);
+  ReleaseHeaderSet();
+  delete[] m_finalURL;
+  delete[] m_path;
+  delete[] m_url;
+}
+
+StreamRequest* StreamRequest::CreateStreamRequest(VZ_Object* engine, EI_URLStreamInfo* info,
+                                                  unsigned short id, StreamObject* owner) {
+  if (info == nullptr || info->scheme == nullptr) return nullptr;
+  const char* scheme = info->scheme;
+  if (StrEqual(scheme, "http://") || StrEqual(scheme, "https://") || StrEqual(scheme, "ftp://"))
+    return new StreamNetRequest(engine, info, id, owner);
+  if (StrEqual(scheme, "file://")) return new StreamFileRequest(engine, info, id, owner);
+  return nullptr;
+}
+
+void StreamRequest::SetHeaderSet(char** values) {
+  ReleaseHeaderSet();
+  m_headers.count = kStreamHeaderCount;
+  m_headers.names = kStreamHeaderNames;
+  m_headers.values = values;
+}
+
+void StreamRequest::ReleaseHeaderSet() {
+  if (m_headers.values != nullptr) {
+    for (int i = 0; i < kStreamHeaderCount; ++i) delete[] m_headers.values[i];
+    delete[] m_headers.values;
+  }
+  m_headers.values = nullptr;
+}
+
+// The engine's stream callbacks, or null when the handle lacks them.
+EI_URLStreamCallbacks* StreamRequest::EngineCallbacks() const {
+  if (m_engine == nullptr || m_engine->engine == nullptr) return nullptr;
+  return m_engine->engine->urlStreamCallbacks;
+}
+
+// Offers the stream to the engine. A first buffer accepts it; no buffer with
+// a positive reply accepts it for later (SI_LoadURLStreamBuffer); no buffer
+// otherwise declines it.
+void StreamRequest::StreamOpened() {
+  m_bufferState = kBufferNone;
+  m_inCallback = 1;
+  short reply = 0;
+  EI_NetworkBufferInfo* buffer = nullptr;
+  EI_URLStreamCallbacks* callbacks = EngineCallbacks();
+  if (callbacks != nullptr && callbacks->urlStreamOpened != nullptr)
+    buffer = callbacks->urlStreamOpened(m_engine, m_id, &m_headers, &reply);
+  m_engineBuffer = buffer;
+  if (buffer != nullptr) {
+    m_opened = 1;
+    if (buffer->type == 4) m_keepOpen = 1;
+    if (m_state == kStreamHeaders) m_state = kStreamAccepted;
+    m_bufferState = kBufferWaiting;
+  } else if (reply <= 0) {
+    Terminate();
+  }
+  m_inCallback = 0;
+}
+
+void StreamRequest::SetFinalURL() {
+  EI_URLStreamCallbacks* callbacks = EngineCallbacks();
+  if (m_finalURL != nullptr && callbacks != nullptr && callbacks->urlStreamFinalURL != nullptr) {
+    m_inCallback = 1;
+    callbacks->urlStreamFinalURL(m_engine, m_id, m_finalURL, m_urlClass);
+    m_inCallback = 0;
+  }
+  if (m_state == kStreamAccepted) m_state = kStreamTransferring;
+}
+
+EI_NetworkBufferInfo* StreamRequest::StreamDataLoaded() {
+  EI_NetworkBufferInfo* next = nullptr;
+  EI_URLStreamCallbacks* callbacks = EngineCallbacks();
+  m_inCallback = 1;
+  if (callbacks != nullptr && callbacks->urlStreamDataLoaded != nullptr)
+    next = callbacks->urlStreamDataLoaded(m_engine, m_id, m_engineBuffer);
+  m_inCallback = 0;
+  return next;
+}
+
+// A seekable stream (buffer type 4) is held in state 8 without telling the
+// engine, so that it can still be sought.
+void StreamRequest::StreamClosed() {
+  EI_URLStreamCallbacks* callbacks = EngineCallbacks();
+  m_inCallback = 1;
+  if (m_keepOpen)
+    m_closeDeferred = 1;
+  else if (callbacks != nullptr && callbacks->urlStreamClosed != nullptr)
+    callbacks->urlStreamClosed(m_engine, m_id, m_result_code == 200, m_result_code);
+  m_state = kStreamClosed;
+  m_inCallback = 0;
+}
+
+void StreamRequest::AddRef() {
+  MPLock hold(m_owner->m_lock);
+  ++m_refCount;
+}
+
+// The last reference destroys the request. The lock is held throughout, so a
+// worker and the engine thread never release at the same time.
+void StreamRequest::Release() {
+  MPLock hold(m_owner->m_lock);
+  if (--m_refCount == 0) delete this;
+}

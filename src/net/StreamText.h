@@ -1,0 +1,38 @@
+#pragma once
+// Text helpers of the network streams: URL building, header extraction and
+// the small classifications the worker makes.
+
+// Size of the URL buffer a transfer is given, terminator included.
+enum { kStreamURLSize = 4097 };
+
+// Builds the request URL into `url` (kStreamURLSize bytes): scheme, host,
+// the port unless it is the scheme's default, and path; trailing blanks cut,
+// spaces written as "%20", line feeds left out. A null host or path counts
+// as empty.
+void BuildStreamURL(const char* scheme, const char* host, unsigned short port, const char* path,
+                    char* url);
+
+// An owned copy (delete[]) of the value of header `name` in `headerText`, or
+// null: the first line starting with the name (any case) decides, and it
+// must read "name: value" with the value ending at a CR.
+char* ExtractHeader(const char* headerText, const char* name);
+
+// Whether `port` is the default of `scheme` (exact spelling: "http://" 80,
+// "https://" 443, "ftp://" 21).
+bool IsDefaultPort(const char* scheme, int port);
+
+// Whether `url` belongs to the video service (its player, video info or
+// playback URLs).
+int checkIfYoutubeVideo(const char* url);
+
+// Wall clock in milliseconds, wrapping at 32 bits.
+unsigned int getMSec();
+
+// An owned copy of `text` cut before its first CR or LF, so that it cannot
+// add lines to a request header; null for null.
+char* CopyHeaderValue(const char* text);
+
+// The next download buffer size for `needed` stored bytes: 10280 bytes of
+// room beyond the need, doubling the old capacity past about 1 MB, never
+// beyond INT_MAX. -1 when the need itself exceeds INT_MAX.
+long long NextBufferCapacity(long long needed, long long capacity);

@@ -1,0 +1,127 @@
+// Failing, restarted and cancelled HTTP streams against the loopback server.
+#include <curl/curl.h>
+
+#include "StreamSupport.h"
+
+namespace {
+
+class HttpFaults : public nettest::StreamTest {
+ protected:
+  void SetUp() override {
+    StreamTest::SetUp();
+    StartServer();
+  }
+};
+
+TEST_F(HttpFaults, FailuresAreReportedWithTheirStatus) {
+  std::string unresolvable = "http://" + std::string(70, 'n') + ".invalid/x";
+  struct Case {
+    std::string url;
+    int status;  // HTTP status or libcurl code
+  } cases[] = {
+      {server.URL("/status?code=404"), 404},
+      {server.URL("/status?code=500"), 500},
+      {server.URL("/forbidden?n=25&key=a"), 403},  // the 20th refusal ends it
+      {server.URL("/loop"), CURLE_TOO_MANY_REDIRECTS},
+      {server.URL("/moved"), 302},  // a redirect with nowhere to go
+      {server.URL("/drop?size=300000&at=100000"), CURLE_PARTIAL_FILE},
+      {server.URL("/raw?h=Bogus"), CURLE_WEIRD_SERVER_REPLY},
+      {server.URL("/raw?h=Content-Length%3A%20abc"), CURLE_WEIRD_SERVER_REPLY},
+      {unresolvable, CURLE_COULDNT_RESOLVE_HOST},
+      {"http://127.0.0.1:1/refused", CURLE_COULDNT_CONNECT},
+  };
+  unsigned short id = 1;
+  for (const Case& c : cases) {
+    ASSERT_EQ(Open(id, c.url), 1) << c.url;
+    ASSERT_TRUE(TickUntilClosed(id)) << c.url;
+    EXPECT_EQ(Sink(id).success, 0) << c.url;
+    EXPECT_EQ(Sink(id).status, c.status) << c.url;
+    ++id;
+  }
+  // Whatever was delivered before the break is the resource's own bytes.
+  EXPECT_LE(Sink(6).data.size(), 100000u);
+  EXPECT_EQ(vzh::FirstPatternMismatch(Sink(6).data), -1);
+  h.Tick(3);
+  EXPECT_EQ(vzh::StreamBytesLoaded(h, 6), 0u);  // reported requests are gone
+}
+
+TEST_F(HttpFaults, ForbiddenResponsesAreRetriedAndTheirBodiesDiscarded) {
+  ASSERT_EQ(Open(1, server.URL("/forbidden?n=3&key=b&size=50000")), 1);
+  ASSERT_TRUE(TickUntilClosed(1));
+  EXPECT_EQ(Sink(1).status, 200);
+  EXPECT_EQ(Sink(1).data.size(), 50000u);
+  EXPECT_EQ(vzh::FirstPatternMismatch(Sink(1).data), -1);
+  EXPECT_EQ(Count("urlStreamOpened(1)"), 1);
+}
+
+TEST_F(HttpFaults, UnknownSchemesAndOverlongURLsOpenSafely) {
+  EXPECT_EQ(Open(1, "gopher://127.0.0.1/x"), 0);
+  EXPECT_EQ(Open(2, "127.0.0.1/no-scheme"), 0);
+  ASSERT_EQ(Open(3, server.URL("/nothere" + std::string(5000, 'a'))), 1);
+  ASSERT_TRUE(TickUntilClosed(3));
+  EXPECT_EQ(Sink(3).status, 404);
+  EXPECT_EQ(h.host.CountCalls("notifyError"), 0);
+}
+
+TEST_F(HttpFaults, SlowTransferTimesOutAfterTwoRestarts) {
+  setenv("VZ_LOW_SPEED_TIME", "1", 1);
+  Sink(1).reply = vzh::OpenReply::AcceptLater;  // not accepted: restarts are allowed
+  ASSERT_EQ(Open(1, server.URL("/trickle")), 1);
+  ASSERT_TRUE(TickUntilClosed(1, 20));
+  EXPECT_EQ(Sink(1).success, 0);
+  EXPECT_EQ(Sink(1).status, CURLE_OPERATION_TIMEDOUT);
+  std::string log = Log();
+  EXPECT_NE(log.find("I/morvastream: Timeout - Restart streaming. Error #1"), std::string::npos);
+  EXPECT_NE(log.find("I/morvastream: Timeout - Restart streaming. Error #2"), std::string::npos);
+  EXPECT_EQ(log.find("Error #3"), std::string::npos);
+  EXPECT_EQ(Count("urlStreamOpened(1)"), 1);
+}
+
+TEST_F(HttpFaults, AcceptedSlowTransferTimesOutWithoutRestart) {
+  setenv("VZ_LOW_SPEED_TIME", "1", 1);
+  ASSERT_EQ(Open(1, server.URL("/trickle")), 1);
+  ASSERT_TRUE(TickUntilClosed(1, 10));
+  EXPECT_EQ(Sink(1).status, CURLE_OPERATION_TIMEDOUT);
+  EXPECT_EQ(Log().find("Timeout - Restart"), std::string::npos);
+}
+
+TEST_F(HttpFaults, BrokenVideoTransferRestartsAndContinuesWhereItWas) {
+  Sink(1).capacity = 2048;  // delivery lags behind, so bytes are waiting when it breaks
+  ASSERT_EQ(Open(1, server.URL("/videoplayback?size=2000000&fail_at=700000&key=v")), 1);
+  ASSERT_TRUE(TickUntilClosed(1, 20));
+  EXPECT_EQ(Sink(1).status, 200);
+  EXPECT_EQ(Sink(1).data.size(), 2000000u);
+  EXPECT_EQ(vzh::FirstPatternMismatch(Sink(1).data), -1);
+  EXPECT_EQ(Count("urlStreamOpened(1)"), 1);  // headers refreshed, not offered again
+  EXPECT_NE(Log().find("Fatal - Restart streaming"), std::string::npos);
+  EXPECT_EQ(h.host.CountCalls("notifyErrorMessage"), 0);
+}
+
+TEST_F(HttpFaults, CancelDuringTransferStopsCallbacksAndFreesTheId) {
+  Sink(1).capacity = 4096;
+  ASSERT_EQ(Open(1, server.URL("/data?size=5000000&chunk=16384&delay=20")), 1);
+  ASSERT_TRUE(TickUntil([&] { return Sink(1).dataCalls >= 3; }));
+  EXPECT_EQ(vzh::CancelStream(h, 1), 1);
+  EXPECT_EQ(vzh::CancelStream(h, 1), 0);
+  int calls = Count("urlStreamDataLoaded(1)");
+  // The same id now reaches a new stream; the cancelled one stays silent.
+  Sink(1).data.clear();
+  ASSERT_EQ(Open(1, server.URL("/data?size=30000")), 1);
+  ASSERT_TRUE(TickUntilClosed(1));
+  EXPECT_EQ(Sink(1).data.size(), 30000u);
+  EXPECT_EQ(vzh::FirstPatternMismatch(Sink(1).data), -1);
+  EXPECT_EQ(Count("urlStreamOpened(1)"), 2);
+  EXPECT_LE(Count("urlStreamDataLoaded(1)") - calls, 30000 / 4096 + 1);
+  EXPECT_EQ(Count("urlStreamClosed(1,1,200)"), 1);
+}
+
+TEST_F(HttpFaults, DeclinedStreamGetsNoFurtherCallbacks) {
+  Sink(1).reply = vzh::OpenReply::Decline;
+  ASSERT_EQ(Open(1, server.URL("/data?size=4000000&chunk=16384&delay=10")), 1);
+  ASSERT_TRUE(TickUntil([&] { return Sink(1).opened; }));
+  h.Tick(50);
+  EXPECT_EQ(h.engine.Calls(), std::vector<std::string>{"urlStreamOpened(1)"});
+  EXPECT_EQ(vzh::CancelStream(h, 1), 0);
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+// Demo scenario: a file:// and an http:// stream, every byte checked.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "harness/ServerProcess.h"
+#include "harness/StreamFixtures.h"
+#include "vzhost/Command.h"
+
+namespace {
+
+// Runs one stream to its close; true when it succeeded with the expected bytes.
+bool Fetch(vzh::Harness& h, vzh::StreamEngine& streams, unsigned short id, const std::string& url,
+           size_t size) {
+  vzh::UrlInfo info = vzh::UrlInfo::FromURL(url);
+  vzh::StreamSink& sink = streams.Sink(id);
+  sink.capacity = 16384;
+  if (vzh::OpenStream(h, id, info) != 1) {
+    std::printf("%s: not opened\n", url.c_str());
+    return false;
+  }
+  for (int i = 0; i < 200000 && !sink.closed; ++i) {
+    long before = streams.Events();
+    h.Tick(2);
+    if (streams.Events() == before) usleep(500);
+  }
+  bool bytesOk = sink.data.size() == size && vzh::FirstPatternMismatch(sink.data) == -1;
+  std::printf("%s\n  status %d, %zu bytes in %d buffers, Content-Length %s, final URL %s, bytes %s\n",
+              url.c_str(), sink.status, sink.data.size(), sink.dataCalls,
+              sink.Header("Content-Length").value_or("(absent)").c_str(), sink.finalURL.c_str(),
+              bytesOk ? "match" : "DIFFER");
+  return sink.closed && sink.success == 1 && bytesOk;
+}
+
+bool DemoUrlStreams() {
+  const size_t kSize = 300000;
+  char folder[] = "/tmp/vzhost-streams-XXXXXX";
+  if (mkdtemp(folder) == nullptr) return false;
+  std::string path = std::string(folder) + "/movie.bin";
+  {
+    std::ofstream out(path, std::ios::binary);
+    for (size_t i = 0; i < kSize; ++i) out.put(static_cast<char>(vzh::PatternByte(i)));
+  }
+  vzh::ServerProcess server;
+  bool ok = server.Start(vzh::NetScript("http_server.py"));
+  if (!ok) std::printf("cannot start the loopback HTTP server: %s\n", server.Error().c_str());
+  vzh::Harness h;
+  if (ok && !h.Start()) {
+    std::printf("cannot start the library: %s\n", h.library.Error().c_str());
+    ok = false;
+  }
+  if (ok) {
+    vzh::StreamEngine streams(h.engine);
+    bool file = Fetch(h, streams, 1, "file://" + path, kSize);
+    bool http = Fetch(h, streams, 2, server.URL("/redirect?size=" + std::to_string(kSize)), kSize);
+    ok = file && http;
+    h.library.Stop();
+  }
+  std::remove(path.c_str());
+  rmdir(folder);
+  return ok;
+}
+
+}  // namespace
+
+VZHOST_DEMO("url streams", 40, DemoUrlStreams);
