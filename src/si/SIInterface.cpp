@@ -1,14 +1,16 @@
 #include "si/SIInterface.h"
 
 #include <cstdio>
+#include <new>
 
 #include "net/SocketHandler.h"
 #include "text/FontFreeType.h"
 #include "net/StreamObject.h"
+#include "storage/PersistentStorageHandler.h"
 
 int SIInterface::secDiffFromUTC = 0;
 void* SIInterface::m_SharedMemory = nullptr;
-int SIInterface::m_ShmRefCnt = 0;
+unsigned int SIInterface::m_ShmRefCnt = 0;
 int SIInterface::m_fontCount = 0;
 UnixFont* SIInterface::m_fontFallback = nullptr;
 
@@ -42,6 +44,7 @@ void SIInterface::initialize(WMClientInterface* host) {
   m_socketHandler = new SocketHandler(m_host);
   delete m_streamObject;
   m_streamObject = new StreamObject(m_host);
+  if (m_storageHandler != nullptr) m_storageHandler->cleanup();
   m_host->setSIInterface(this);
 }
 
@@ -52,15 +55,30 @@ void SIInterface::release() {
   m_socketHandler = nullptr;
   delete m_streamObject;  // its destructor runs Cleanup, which waits for the workers
   m_streamObject = nullptr;
+  if (m_storageHandler != nullptr) {
+    m_storageHandler->HandlePersistentStorageRequests(1);
+    delete m_storageHandler;
+    m_storageHandler = nullptr;
+  }
 }
 
 void SIInterface::cleanup() {
   if (m_streamObject != nullptr) m_streamObject->Cleanup();
+  if (m_storageHandler != nullptr) {
+    m_storageHandler->HandlePersistentStorageRequests(1);
+    m_storageHandler->reset();
+  }
 }
 
-PersistentStorageHandler* SIInterface::getPersistentStorageHandler() { return m_storageHandler; }
+PersistentStorageHandler* SIInterface::getPersistentStorageHandler() {
+  if (m_storageHandler == nullptr) m_storageHandler = new (std::nothrow) PersistentStorageHandler(m_host);
+  return m_storageHandler;
+}
 
-int SIInterface::deletePersistentObjects() { return 0; }
+int SIInterface::deletePersistentObjects() {
+  PersistentStorageHandler* handler = getPersistentStorageHandler();
+  return handler != nullptr ? handler->DeleteAllSharedObjects() : 0;
+}
 
 // Every insertion goes to the front, so the tick order ends up: storage
 // handler, sound object, image decoder, socket handler, stream registry.
@@ -68,12 +86,14 @@ void SIInterface::registerWithTimer(GenTimer* timer) {
   if (timer == nullptr) return;
   timer->AddTimer(m_streamObject, 2);
   timer->AddTimer(m_socketHandler, 2);
+  if (getPersistentStorageHandler() != nullptr) timer->AddTimer(m_storageHandler, 2);
 }
 
 void SIInterface::unRegisterWithTimer(GenTimer* timer) {
   if (timer == nullptr) return;
   timer->RemoveTimer(m_socketHandler);
   timer->RemoveTimer(m_streamObject);
+  timer->RemoveTimer(m_storageHandler);
 }
 
 void SIInterface::updateSoundInfo(int value, unsigned long* info) {}

@@ -57,7 +57,7 @@ class SIInterface {
   // Process-wide, shared by every instance.
   static int secDiffFromUTC;  // local time minus UTC, seconds
   static void* m_SharedMemory;
-  static int m_ShmRefCnt;
+  static unsigned int m_ShmRefCnt;
   static int m_fontCount;
   static UnixFont* m_fontFallback;
 };

@@ -1,0 +1,167 @@
+// The data-access entry points: shared-object reads, size queries and writes,
+// queued for the next tick or done at once, the limit query and cancellation.
+#include <new>
+
+#include "si/SIInterface.h"
+#include "storage/PersistentStorage.h"
+#include "storage/PersistentStorageHandler.h"
+#include "storage/PersistentStorageRequest.h"
+
+namespace {
+
+// The host behind a storage call whose handle, namespace and name are all given.
+WMClientInterface* HostFor(VZ_Object* obj, const char* nameSpace, const char* name) {
+  if (nameSpace == nullptr || name == nullptr) return nullptr;
+  return SIInterface::HostOf(obj);
+}
+
+void Trace(WMClientInterface* host, const char* text) { host->logMessage(text); }
+
+// The interface's handler when the host allows storage and a store exists.
+PersistentStorageHandler* HandlerFor(WMClientInterface* host) {
+  if (host == nullptr || !host->isPersistentStorageEnabled()) return nullptr;
+  SIInterface* si = host->getSIInterface();
+  PersistentStorageHandler* handler = si != nullptr ? si->getPersistentStorageHandler() : nullptr;
+  return handler != nullptr && handler->GetPersistentStorage() != nullptr ? handler : nullptr;
+}
+
+PersistentStorage* StoreFor(WMClientInterface* host) {
+  PersistentStorageHandler* handler = HandlerFor(host);
+  return handler != nullptr ? handler->m_storage : nullptr;
+}
+
+// A new request of the handler's store; null without a handler or memory.
+PersistentStorageRequest* MakeRequest(PersistentStorageHandler* handler, unsigned short kind,
+                                      unsigned long requestId, const char* nameSpace,
+                                      const char* name) {
+  if (handler == nullptr) return nullptr;
+  auto* request = new (std::nothrow)
+      PersistentStorageRequest(handler->m_storage, kind, requestId, nameSpace, name);
+  if (request != nullptr && !request->IsValid()) {
+    delete request;
+    return nullptr;
+  }
+  return request;
+}
+
+// Queues the request, or destroys it and gives false.
+bool Enqueue(PersistentStorageHandler* handler, PersistentStorageRequest* request) {
+  if (request == nullptr) return false;
+  if (handler->AddPersistentStorageRequest(request)) return true;
+  delete request;
+  return false;
+}
+
+short SetPersistentData(VZ_Object* obj, const char* nameSpace, const char* name,
+                        const unsigned char* data, unsigned long length, unsigned long requestId,
+                        int checkQuota) {
+  WMClientInterface* host = HostFor(obj, nameSpace, name);
+  PersistentStorageHandler* handler = HandlerFor(host);
+  PersistentStorageRequest* request =
+      MakeRequest(handler, PersistentStorageRequest::kSetData, requestId, nameSpace, name);
+  if (request == nullptr) return 0;
+  request->SetWriteDataBuffer(data, length);
+  if (checkQuota == 0) request->m_checkQuota = 0;
+  if (!Enqueue(handler, request)) return 0;
+  Trace(host, "SetPersistentData\r\n");
+  return 1;
+}
+
+// The node of a synchronous call; owned by the holder.
+struct SyncNode {
+  SyncNode(PersistentStorage* storage, const char* nameSpace, const char* name)
+      : storage(storage), node(storage != nullptr ? storage->GetNode(nameSpace, name) : nullptr) {}
+  ~SyncNode() { delete node; }
+  PersistentStorage* storage;
+  PersistentStorageNode* node;
+};
+
+}  // namespace
+
+short SIInterface::SI_SetPersistentData(VZ_Object* obj, const char* nameSpace, const char* name,
+                                        const unsigned char* data, unsigned long length,
+                                        unsigned long requestId) {
+  return SetPersistentData(obj, nameSpace, name, data, length, requestId, 1);
+}
+
+int SIInterface::SI_GetPersistentDataSize(VZ_Object* obj, const char* nameSpace, const char* name,
+                                          unsigned long requestId) {
+  WMClientInterface* host = HostFor(obj, nameSpace, name);
+  if (host == nullptr) return 0;
+  Trace(host, "SI_GetPersistentDataSize\r\n");
+  PersistentStorageHandler* handler = HandlerFor(host);
+  if (!Enqueue(handler, MakeRequest(handler, PersistentStorageRequest::kGetSize, requestId,
+                                    nameSpace, name)))
+    return 0;
+  Trace(host, "SI_GetPersistentDataSize\r\n");
+  return 1;
+}
+
+// The engine's buffer must stay valid until the result arrives.
+int SIInterface::SI_GetPersistentData(VZ_Object* obj, const char* nameSpace, const char* name,
+                                      unsigned char* buffer, unsigned long bufferSize,
+                                      unsigned long requestId) {
+  WMClientInterface* host = HostFor(obj, nameSpace, name);
+  PersistentStorageHandler* handler = HandlerFor(host);
+  PersistentStorageRequest* request =
+      MakeRequest(handler, PersistentStorageRequest::kGetData, requestId, nameSpace, name);
+  if (request == nullptr) return 0;
+  request->SetReadDataBuffer(buffer, bufferSize);
+  if (!Enqueue(handler, request)) return 0;
+  Trace(host, "SI_GetPersistentData\r\n");
+  return 1;
+}
+
+short SIInterface::SI_SetPersistentDataSync(VZ_Object* obj, const char* nameSpace,
+                                            const char* name, const unsigned char* data,
+                                            unsigned long length) {
+  WMClientInterface* host = HostFor(obj, nameSpace, name);
+  SyncNode sync(StoreFor(host), nameSpace, name);
+  if (sync.storage == nullptr) return 0;
+  Trace(host, "SI_SetPersistentDataSync\r\n");
+  // Only the total limit applies here, not the per-namespace one.
+  if (data == nullptr) return static_cast<short>(sync.storage->RemoveNodeData(sync.node));
+  return static_cast<short>(sync.storage->SetData(sync.node, data, length, host));
+}
+
+short SIInterface::SI_GetPersistentDataSizeSync(VZ_Object* obj, const char* nameSpace,
+                                                const char* name, unsigned long* size) {
+  WMClientInterface* host = HostFor(obj, nameSpace, name);
+  if (host == nullptr || size == nullptr) return 0;
+  Trace(host, "SI_GetPersistentDataSize\r\n");
+  SyncNode sync(StoreFor(host), nameSpace, name);
+  if (sync.storage == nullptr) return 0;
+  Trace(host, "SI_GetPersistentDataSizeSync\r\n");
+  return static_cast<short>(sync.storage->GetDataSize(sync.node, size));
+}
+
+// *length bounds the copy: an object larger than the buffer is not copied,
+// *length then tells its size and the result is 0.
+short SIInterface::SI_GetPersistentDataSync(VZ_Object* obj, const char* nameSpace,
+                                            const char* name, unsigned char* buffer,
+                                            unsigned long* length) {
+  WMClientInterface* host = HostFor(obj, nameSpace, name);
+  if (buffer == nullptr || length == nullptr) return 0;
+  SyncNode sync(StoreFor(host), nameSpace, name);
+  if (sync.storage == nullptr) return 0;
+  return static_cast<short>(sync.storage->GetData(sync.node, buffer, length));
+}
+
+int SIInterface::SI_GetMaxPersistentStorage(VZ_Object* obj, const char* nameSpace,
+                                            unsigned long* maxSize) {
+  WMClientInterface* host = HostOf(obj);
+  unsigned long totalLimit = 0, nameSpaceLimit = 0;
+  if (host != nullptr && host->isPersistentStorageEnabled())
+    host->getPersistentStorageLimits(&totalLimit, &nameSpaceLimit);
+  if (maxSize != nullptr) *maxSize = nameSpaceLimit;
+  if (host != nullptr) Trace(host, "SI_GetMaxPersistentStorage\r\n");
+  return 1;
+}
+
+void SIInterface::SI_CancelSharedObjectRequest(VZ_Object* obj, unsigned long requestId) {
+  WMClientInterface* host = HostOf(obj);
+  SIInterface* si = host != nullptr ? host->getSIInterface() : nullptr;
+  if (si == nullptr) return;
+  if (si->m_storageHandler != nullptr) si->m_storageHandler->CancelPersistentStorageRequest(requestId);
+  Trace(host, "SI_CancelSharedObjectRequest\r\n");
+}

@@ -1,0 +1,36 @@
+#pragma once
+// A private data directory per test (VZ_DATA_DIR points at it) and small
+// helpers to look at the bytes the store leaves on disk.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace storetest {
+
+class DataDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::string Root() const { return m_dataDir + "/lumarin/sharedobjects"; }
+  std::string At(const std::string& relative) const { return Root() + "/" + relative; }
+
+  std::string m_dataDir;
+};
+
+bool Exists(const std::string& path);
+bool IsDir(const std::string& path);
+// The file's bytes; "<missing>" when it cannot be read.
+std::string ReadAll(const std::string& path);
+void WriteAll(const std::string& path, const std::string& bytes);
+int SizeRecord(const std::string& root);  // root/storage.dat as little-endian int; -1 if not 4 bytes
+void SetAccessTime(const std::string& path, long seconds);
+std::vector<std::string> Entries(const std::string& dir);  // sorted, without "." and ".."
+void RemoveTree(const std::string& path);
+
+// Runs `body` in a forked child and returns its exit status (-1 when it died).
+int RunInChild(const std::function<int()>& body);
+
+}  // namespace storetest
