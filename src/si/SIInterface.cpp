@@ -7,6 +7,7 @@
 #include "text/FontFreeType.h"
 #include "net/StreamObject.h"
 #include "storage/PersistentStorageHandler.h"
+#include "sound/SoundObject.h"
 
 int SIInterface::secDiffFromUTC = 0;
 void* SIInterface::m_SharedMemory = nullptr;
@@ -48,7 +49,11 @@ void SIInterface::initialize(WMClientInterface* host) {
   m_host->setSIInterface(this);
 }
 
-void SIInterface::initSoundObject(int rateCode, int channels) {}
+void SIInterface::initSoundObject(int rateCode, int channels) {
+  delete m_soundObject;
+  m_soundObject = new (std::nothrow) SoundObject();
+  if (m_soundObject != nullptr) m_soundObject->Initialize(m_host, rateCode, channels);
+}
 
 void SIInterface::release() {
   delete m_socketHandler;
@@ -60,6 +65,8 @@ void SIInterface::release() {
     delete m_storageHandler;
     m_storageHandler = nullptr;
   }
+  delete m_soundObject;
+  m_soundObject = nullptr;
 }
 
 void SIInterface::cleanup() {
@@ -86,6 +93,7 @@ void SIInterface::registerWithTimer(GenTimer* timer) {
   if (timer == nullptr) return;
   timer->AddTimer(m_streamObject, 2);
   timer->AddTimer(m_socketHandler, 2);
+  timer->AddTimer(m_soundObject, 2);
   if (getPersistentStorageHandler() != nullptr) timer->AddTimer(m_storageHandler, 2);
 }
 
@@ -94,6 +102,9 @@ void SIInterface::unRegisterWithTimer(GenTimer* timer) {
   timer->RemoveTimer(m_socketHandler);
   timer->RemoveTimer(m_streamObject);
   timer->RemoveTimer(m_storageHandler);
+  timer->RemoveTimer(m_soundObject);
 }
 
-void SIInterface::updateSoundInfo(int value, unsigned long* info) {}
+void SIInterface::updateSoundInfo(int value, unsigned long* info) {
+  if (m_soundObject != nullptr) m_soundObject->UpdateSoundInfo(value, info);
+}

@@ -23,7 +23,10 @@ const Setting kSettings[] = {
     {"VZ_VIDEO_SERVICE_URL", VZ_DEFAULT_VIDEO_SERVICE_URL, "video service base URL (scheme and host)"},
     {"VZ_CA_FILE", "", "extra CA bundle that HTTPS streams trust besides the system's"},
     {"VZ_LOW_SPEED_TIME", "60", "seconds below 1 byte/s after which a stream transfer times out"},
+    {"VZ_DLS", "", "melody instrument set, a DLS file (empty: instruments.dls in VZ_PLAYER_DATA_DIR)"},
     {"VZ_LOG", "stderr", "Android log sink: stderr, off, or a file path"},
+    {"VZ_AUDIO_OUT", "default", "audio output: default (sound server, else null), null, or a .wav path"},
+    {"VZ_AUDIO_FAST", "0", "1: audio writes do not wait for real time (tests, offline rendering)"},
 };
 
 }  // namespace

@@ -1,0 +1,127 @@
+#pragma once
+// The sound object of one library instance: the state machine behind the
+// fourteen sound functions. It serves stream sound (the engine pushes PCM
+// blocks into a ring of eight buffers), event sound from a file image (MP3
+// through the sound decoder library, melodies through the synthesizer) and
+// forwards engine-driven decoding to the decoder library. The output thread
+// of its device calls FillSoundBuffer, one playback step at a time.
+//
+// Locks: m_stateLock before m_bufferLock, always; both recursive. The device
+// lock (UnixSoundOSS) comes after both.
+#include <stdint.h>
+
+#include <atomic>
+
+#include "sound/UnixSoundOSS.h"
+#include "sound/synth/CSoundDecomp.h"
+#include "util/MPCriticalSection.h"
+#include "vorazaduz/Engine.h"
+#include "vorazaduz/GenTimer.h"
+#include "vorazaduz/Sound.h"
+#include "vorazaduz/WMClientInterface.h"
+
+class CMidiDecomp;
+
+class SoundObject : public GenTimerListener {
+ public:
+  enum Kind { kNone = 0, kMelody = 1, kStream = 2, kMP3 = 3 };
+  enum BufferState { kFree = 0, kFilled = 1, kWritten = 2 };
+  static const int kBufferCount = 8;
+  static const int kFramesPerBuffer = 4096;
+
+  SoundObject();
+  ~SoundObject() override;
+  SoundObject(const SoundObject&) = delete;
+  SoundObject& operator=(const SoundObject&) = delete;
+
+  // Stores the host; non-zero arguments replace the stream format's rate
+  // code and channels.
+  int Initialize(WMClientInterface* host, int rateCode, int channels);
+
+  // 1 started, 0 device or decoder failure, -2 not a recognised sound.
+  int PlaySound(const void* data, unsigned long length, unsigned long loops);
+  int StopSound();
+  int PauseSound();
+  int ResumeSound();
+  int OpenStreamSoundDevice();
+  int CloseStreamSoundDevice();
+  int PlayStreamSoundBuffer(const void* block);
+  int CacheSound() { return -1; }  // cached sounds are not supported
+  int PlayCachedSound() { return 0; }
+  void FreeCachedSound() {}
+
+  void* CreateSoundDecompressor(EI_StreamSoundInfo* format, unsigned long flags);
+  long DecompressSound(void* decoder, void* destination, unsigned long frames);
+  void SetupSoundDecompressor(void* decoder, EI_StreamSoundDecompressorInfo* info);
+  void DestroySoundDecompressor(void* decoder);
+
+  void TimerTick(unsigned long value) override;
+  // One playback step (output thread, alarm). Returns 1 when the step wrote a
+  // block or began a new pass, so the caller goes on at once; 0 when there
+  // was nothing to do.
+  int FillSoundBuffer();
+  // Stores the engine's values; a count of 0 keeps the old array.
+  void UpdateStreamSoundInfo(int count, unsigned long* values);
+  // UpdateStreamSoundInfo, then shows the stream format and buffer geometry
+  // to the engine (soundInfoChanged).
+  void UpdateSoundInfo(int count, unsigned long* values);
+
+  bool IsPaused() const { return m_paused; }
+  int CurrentKind() const { return m_kind; }
+
+
+ private:
+  struct RingBuffer {
+    char* block;
+    int32_t length;  // valid bytes
+  };
+
+  void InitializeSoundLibrary();
+  int InitializePlatformSound(const EI_StreamSoundInfo& format);
+  int ClosePlatformSound();
+  void ReleaseDevice();
+  void ComputeGeometry(const EI_StreamSoundInfo& format);
+  int StartMelody(const void* data, unsigned long length);
+  int StartMP3(const void* data, unsigned long length);
+  void RestartPass();
+  int StepStream();
+  int StepEventSound(bool* finished);
+  bool DecodeBuffer(int index);  // false when the decoder yielded nothing
+  void Notify();
+  void ReportStatus(int finished);
+  // The engine's sound callbacks and the handle to call them with (the
+  // host's player object, asked afresh); null when any link is missing.
+  EI_SoundCallbacks* EngineCallbacks(VZ_Object** handle);
+
+  MPCriticalSection* m_bufferLock;  // the ring, the decoders, an event sound's progress
+  MPCriticalSection m_stateLock;    // device open and close, the start of a sound
+  std::atomic<bool> m_paused;
+  WMClientInterface* m_host;
+  int32_t m_remainingSamples;  // guarded by m_bufferLock
+  std::atomic<bool> m_deviceOpen;
+  std::atomic<int32_t> m_kind;
+  CMidiDecomp* m_midiDecoder;  // owned; guarded by m_bufferLock
+  CSound m_sound;              // the melody image; guarded by m_bufferLock
+  int32_t m_loops;        // guarded by m_bufferLock
+  int32_t m_bufferBytes;  // changed under both locks
+  RingBuffer m_buffers[kBufferCount];  // guarded by m_bufferLock
+  std::atomic<int32_t> m_bufferState[kBufferCount];
+  int32_t m_readIndex;   // guarded by m_bufferLock
+  int32_t m_writeIndex;  // guarded by m_bufferLock; -1 parks it (ring full)
+  int32_t m_bufferCount;  // changed under both locks
+  int32_t m_bytesPerFrame;  // changed under both locks
+  EI_StreamSoundInfo m_streamFormat;
+  EI_StreamSoundInfo m_deviceFormat;  // the format the open device was opened with
+  StreamBufferInfo m_bufferInfo;
+  DI_CreateSoundDecompressorFn m_createDecompressor;
+  DI_DecompressSoundFn m_decompressSound;
+  DI_SetupSoundDecompressorFn m_setupDecompressor;
+  DI_DestroySoundDecompressorFn m_destroyDecompressor;
+  void* m_mp3Decoder;  // guarded by m_bufferLock
+  uint32_t m_mp3Samples;
+  uint16_t m_mp3SampleRate;
+  const void* m_mp3Data;
+  uint32_t m_mp3Length;
+  void* m_soundLibrary;
+  UnixSoundOSS m_device;
+};

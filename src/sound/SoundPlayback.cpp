@@ -1,0 +1,95 @@
+// Playback steps (output thread, alarm step) and the report of played stream
+// buffers (engine's timer tick).
+#include "sound/SoundObject.h"
+
+#include "sound/synth/CMidiDecomp.h"
+
+int SoundObject::FillSoundBuffer() {
+  bool finished = false;
+  int progressed = 0;
+  {
+    MPLock hold(*m_bufferLock);
+    if (!m_deviceOpen) return 0;
+    int kind = m_kind;
+    if (kind == kStream) progressed = StepStream();
+    if (kind == kMelody || kind == kMP3) progressed = StepEventSound(&finished);
+  }
+  // Reported with no lock held: the engine may call straight back into the
+  // sound functions from it.
+  if (finished) ReportStatus(1);
+  return progressed;
+}
+
+int SoundObject::StepStream() {
+  int index = m_readIndex;
+  if (m_bufferState[index] != kFilled) return 0;
+  if (m_device.FillSoundBuffer(m_buffers[index].block, m_buffers[index].length) == 0) return 0;
+  m_bufferState[index] = kWritten;
+  m_readIndex = (index + 1) % m_bufferCount;
+  return 1;
+}
+
+// Decodes at most one buffer and writes at most one. The pass ends once every
+// decoded buffer has been written and nothing remains to decode; after the
+// last pass the kind becomes none and *finished is set.
+int SoundObject::StepEventSound(bool* finished) {
+  if (m_writeIndex != -1 && m_remainingSamples > 0 && DecodeBuffer(m_writeIndex)) {
+    m_writeIndex = (m_writeIndex + 1) % m_bufferCount;
+    if (m_writeIndex == m_readIndex) m_writeIndex = -1;  // ring full
+  }
+  if (m_writeIndex != m_readIndex) {
+    int index = m_readIndex;
+    if (m_device.FillSoundBuffer(m_buffers[index].block, m_buffers[index].length) == 0) return 0;
+    if (m_writeIndex == -1) m_writeIndex = index;
+    m_bufferState[index] = kFree;
+    m_readIndex = (index + 1) % m_bufferCount;
+    return 1;
+  }
+  if (m_remainingSamples > 0) return 0;
+  m_loops = static_cast<int32_t>(static_cast<uint32_t>(m_loops) - 1);  // 0 wraps: ~endless
+  if (m_loops != 0) {
+    RestartPass();
+    return 1;
+  }
+  m_kind = kNone;
+  *finished = true;
+  return 0;
+}
+
+// A decode that yields nothing ends the pass whatever the estimate says is
+// left (a VBR or junk-tailed image would otherwise never end), and fills no
+// buffer, so no stale block is written.
+bool SoundObject::DecodeBuffer(int index) {
+  RingBuffer& target = m_buffers[index];
+  long frames = 0;
+  if (m_kind == kMelody)
+    frames = m_midiDecoder->Decompress(reinterpret_cast<short*>(target.block), kFramesPerBuffer);
+  else if (m_decompressSound != nullptr && m_mp3Decoder != nullptr)
+    frames = m_decompressSound(m_mp3Decoder, target.block, kFramesPerBuffer);
+  if (frames <= 0) {
+    m_remainingSamples = 0;
+    return false;
+  }
+  if (frames > kFramesPerBuffer) frames = kFramesPerBuffer;
+  target.length = static_cast<int32_t>(frames) * m_bytesPerFrame;
+  m_remainingSamples -= static_cast<int32_t>(frames);
+  m_bufferState[index] = kFilled;
+  return true;
+}
+
+// Each buffer is freed before the engine hears of it, so a block that the
+// engine pushes from inside streamBufferPlayed is not lost.
+void SoundObject::Notify() {
+  for (int i = 0; i < m_bufferCount; ++i) {
+    if (m_bufferState[i] != kWritten || m_device.IsComplete() == 0) continue;
+    m_bufferState[i] = kFree;
+    VZ_Object* handle = nullptr;
+    EI_SoundCallbacks* callbacks = EngineCallbacks(&handle);
+    if (callbacks != nullptr && callbacks->streamBufferPlayed != nullptr)
+      callbacks->streamBufferPlayed(handle);
+  }
+}
+
+void SoundObject::TimerTick(unsigned long) {
+  if (!m_paused) Notify();
+}

@@ -1,0 +1,177 @@
+#include "sound/UnixSoundOSS.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <new>
+
+#include "android/AudioTrack.h"
+#include "android/Thread.h"
+#include "android/log.h"
+#include "sound/SoundObject.h"
+
+namespace {
+
+const int kFrameCount = 4800;
+const int kRetryFrameCount = 6000;
+const useconds_t kIdleSleepUs = 150000;
+
+// Calls the fed object's FillSoundBuffer in a loop. After a step that wrote a
+// block it goes straight on (the blocking write paces the loop); only a step
+// with nothing to write sleeps, so 44.1 kHz sound, whose 4096-frame block
+// lasts 93 ms, never waits 150 ms between blocks.
+class AudioTrackThread : public android::Thread {
+ public:
+  AudioTrackThread() : android::Thread(true) {}
+
+  android::status_t readyToRun() override { return android::NO_ERROR; }
+
+ private:
+  bool threadLoop() override;
+};
+
+// Process-wide device state, shared by every UnixSoundOSS.
+struct DeviceState {
+  // The device lock: guards `track` (every use, every write and every
+  // replacement), so one instance never deletes the track under another's
+  // write. Taken after a sound object's buffer lock, never before.
+  pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+  android::AudioTrack* track = nullptr;
+  AudioTrackThread* thread = nullptr;  // engine's thread only
+  std::atomic<SoundObject*> fed{nullptr};
+
+  // At unload the thread must not outlive the code it runs.
+  ~DeviceState() {
+    if (thread != nullptr) thread->requestExitAndWait();
+    delete thread;
+    delete track;
+  }
+};
+
+DeviceState g_device;
+
+class DeviceLock {
+ public:
+  DeviceLock() { pthread_mutex_lock(&g_device.lock); }
+  ~DeviceLock() { pthread_mutex_unlock(&g_device.lock); }
+  DeviceLock(const DeviceLock&) = delete;
+  DeviceLock& operator=(const DeviceLock&) = delete;
+};
+
+bool AudioTrackThread::threadLoop() {
+  while (!exitPending()) {
+    SoundObject* fed = g_device.fed;
+    bool wrote = fed != nullptr && !fed->IsPaused() && fed->FillSoundBuffer() != 0;
+    if (!wrote) usleep(kIdleSleepUs);
+  }
+  return true;
+}
+
+// Replaces the track by a new one set up with `frameCount` frames; null and
+// the set() status when that fails.
+android::status_t NewTrack(int channelMask, int rate, int frameCount) {
+  DeviceLock hold;
+  delete g_device.track;
+  g_device.track = new (std::nothrow) android::AudioTrack();
+  if (g_device.track == nullptr) return android::NO_INIT;
+  android::status_t status = g_device.track->set(
+      android::AUDIO_STREAM_MUSIC, static_cast<uint32_t>(rate), android::AUDIO_FORMAT_PCM_16_BIT,
+      channelMask, frameCount, 0, nullptr, nullptr, 0, nullptr, false, 0);
+  if (status != android::NO_ERROR) {
+    delete g_device.track;
+    g_device.track = nullptr;
+  }
+  return status;
+}
+
+}  // namespace
+
+int UnixSoundOSS::Load(const char*) { return 1; }
+
+int UnixSoundOSS::OpenDevice(int channelMask, int bits, int rate, int, const char*) {
+  android::status_t status = NewTrack(channelMask, rate, kFrameCount);
+  if (status == android::BAD_VALUE) {
+    __android_log_print(ANDROID_LOG_INFO, nullptr, "UnixSoundOSS: reset frameCount to %d",
+                        kRetryFrameCount);
+    status = NewTrack(channelMask, rate, kRetryFrameCount);
+  }
+  if (status != android::NO_ERROR) return 0;
+  if (bits != 16) return 0;  // the track stays set up, unstarted, until the next open
+  {
+    DeviceLock hold;
+    g_device.track->start();
+  }
+  g_device.fed = m_owner;
+  if (g_device.thread == nullptr) {
+    AudioTrackThread* thread = new (std::nothrow) AudioTrackThread();
+    if (thread != nullptr && thread->run("sAudioThread", -16, 0) == android::NO_ERROR) {
+      g_device.thread = thread;
+    } else {
+      delete thread;
+      __android_log_print(ANDROID_LOG_ERROR, nullptr, "UnixSoundOSS: cannot start sAudioThread");
+    }
+  }
+  return 1;
+}
+
+int UnixSoundOSS::FillSoundBuffer(const char* data, int length) {
+  if (data == nullptr) return 0;
+  DeviceLock hold;
+  if (g_device.track == nullptr) return 0;
+  if (length == 0) return 1;
+  ssize_t written = g_device.track->write(data, static_cast<size_t>(length));
+  return written == length ? 1 : 0;
+}
+
+int UnixSoundOSS::IsComplete() { return 1; }
+
+void UnixSoundOSS::Pause() {
+  DeviceLock hold;
+  if (g_device.track != nullptr) g_device.track->pause();
+}
+
+void UnixSoundOSS::Resume() {
+  DeviceLock hold;
+  if (g_device.track != nullptr) g_device.track->start();
+}
+
+int UnixSoundOSS::CloseDevice() {
+  DeviceLock hold;
+  if (g_device.track == nullptr) return 1;
+  g_device.track->flush();
+  __android_log_print(ANDROID_LOG_DEBUG, nullptr,
+                      "---------------------------------------------------------------> call "
+                      "AudioTrack stop()");
+  g_device.track->stop();
+  return 1;
+}
+
+void UnixSoundOSS::Unload() {
+  if (g_device.thread == nullptr) return;
+  g_device.thread->requestExitAndWait();
+  delete g_device.thread;
+  g_device.thread = nullptr;
+}
+
+android::AudioTrack* UnixSoundOSS::Track() {
+  DeviceLock hold;
+  return g_device.track;
+}
+
+bool UnixSoundOSS::HasFeederThread() { return g_device.thread != nullptr; }
+
+// With no track there is nothing to attenuate: full volume, which is also
+// what the next track starts with.
+float GetVolume() {
+  DeviceLock hold;
+  if (g_device.track == nullptr) return 1.0f;
+  float left = 0.0f, right = 0.0f;
+  g_device.track->getVolume(&left, &right);
+  return left;
+}
+
+void SetVolume(float volume) {
+  DeviceLock hold;
+  if (g_device.track != nullptr) g_device.track->setVolume(volume, volume);
+}

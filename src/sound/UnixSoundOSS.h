@@ -1,0 +1,42 @@
+#pragma once
+// The PCM output device of a sound object. It keeps the interface of an
+// OSS-style device, but plays through one process-wide Android audio track fed
+// by one process-wide thread, "sAudioThread", which calls the fed sound
+// object's FillSoundBuffer in a loop. Every device in the process shares the
+// track, the thread and the device lock.
+
+class SoundObject;
+namespace android {
+class AudioTrack;
+}
+
+class UnixSoundOSS {
+ public:
+  explicit UnixSoundOSS(SoundObject* owner) : m_owner(owner) {}
+
+  int Load(const char* name);  // 1; the name is not used
+  // channelMask 4 (mono) or 12 (stereo), bits 16 (8 is refused), rate in Hz.
+  // bufferBytes and path are not used on this platform. 1 on success.
+  int OpenDevice(int channelMask, int bits, int rate, int bufferBytes, const char* path);
+  // Writes one block, blocking until the track has taken it. 1 when every byte
+  // was taken (or length is 0), 0 without a track, without data, or on a short write.
+  int FillSoundBuffer(const char* data, int length);
+  int IsComplete();  // 1: writes are synchronous
+  void Pause();
+  void Resume();
+  int CloseDevice();  // flush and stop; the track stays until the next open
+  void Unload();      // ends the feeder thread
+
+  // The process-wide track, or null; for the volume functions and tests.
+  // Valid until the next OpenDevice.
+  static android::AudioTrack* Track();
+  static bool HasFeederThread();
+
+ private:
+  SoundObject* m_owner;
+};
+
+extern "C" {
+__attribute__((visibility("default"))) float GetVolume();
+__attribute__((visibility("default"))) void SetVolume(float volume);
+}

@@ -1,0 +1,77 @@
+#include "sound/synth/CMidiRenderer.h"
+
+#include <algorithm>
+
+CMidiRenderer::CMidiRenderer() : m_head(nullptr) {}
+
+CMidiRenderer::~CMidiRenderer() { Clear(); }
+
+void CMidiRenderer::Clear() {
+  while (m_head != nullptr) {
+    CNoteHolder* next = m_head->m_next;
+    delete m_head->m_note;
+    delete m_head;
+    m_head = next;
+  }
+}
+
+void CMidiRenderer::AddNote(CNote* note) {
+  m_head = new CNoteHolder{note, m_head, note->m_channel, note->m_key, 0};
+}
+
+int CMidiRenderer::FindAndCloseNote(unsigned char key, unsigned char channel, unsigned long time,
+                                    unsigned char velocity, unsigned char sustained) {
+  for (CNoteHolder* cell = m_head; cell != nullptr; cell = cell->m_next) {
+    if (cell->m_closed || cell->m_channel != channel || cell->m_key != key) continue;
+    if (sustained) {
+      cell->m_note->m_held = 1;
+    } else {
+      cell->m_note->SetStopTime(time);
+      cell->m_note->m_releaseVelocity = velocity;
+      cell->m_closed = 1;
+    }
+    return 1;
+  }
+  return 0;
+}
+
+void CMidiRenderer::CloseHeldNotes(unsigned char channel, unsigned long time) {
+  for (CNoteHolder* cell = m_head; cell != nullptr; cell = cell->m_next) {
+    if (cell->m_closed || cell->m_channel != channel || !cell->m_note->m_held) continue;
+    cell->m_note->SetStopTime(time);
+    cell->m_note->m_releaseVelocity = 0;
+    cell->m_closed = 1;
+  }
+}
+
+void CMidiRenderer::Render(short* destination, unsigned long start, unsigned long end,
+                           unsigned char filter) {
+  CNoteHolder** link = &m_head;
+  while (*link != nullptr) {
+    CNoteHolder* cell = *link;
+    CNote* note = cell->m_note;
+    if (note->IsIncluded(start, end, filter)) Mix(destination, start, end, note);
+    if (note->m_finished) {
+      *link = cell->m_next;
+      delete note;
+      delete cell;
+    } else {
+      link = &cell->m_next;
+    }
+  }
+}
+
+int CMidiRenderer::Mix(short* destination, unsigned long start, unsigned long end, CNote* note) {
+  unsigned long from = std::max<unsigned long>(start, note->m_start);
+  unsigned long to = std::min<unsigned long>(end, note->m_stop);
+  if (from == to) return 0;
+  const short* block = note->GetBuffer();
+  if (block == nullptr || from >= to) return 1;
+  short* out = destination + (from - start);
+  const short* in = block + (from - note->m_start);
+  for (unsigned long i = 0, count = to - from; i < count; ++i) {
+    int sum = out[i] + in[i];
+    out[i] = static_cast<short>(std::min(32767, std::max(-32768, sum)));
+  }
+  return 1;
+}

@@ -1,0 +1,51 @@
+#include "sound/synth/CNote.h"
+
+#include "sound/synth/CPatchManager.h"
+#include "sound/synth/MidiMemory.h"
+
+CNote::CNote(unsigned char key, unsigned short bankKey, unsigned char program, unsigned long start,
+             unsigned char velocity, unsigned char volume, unsigned char channel, unsigned char drum)
+    : m_start(uint32_t(start)),
+      m_stop(uint32_t(start)),
+      m_key(key),
+      m_block(nullptr),
+      m_velocity(velocity),
+      m_releaseVelocity(0),
+      m_volume(volume),
+      m_bankKey(bankKey),
+      m_program(program),
+      m_finished(0),
+      m_channel(channel),
+      m_held(0),
+      m_drum(drum) {}
+
+CNote::~CNote() { MIDI_Free(m_block); }
+
+void CNote::SetStopTime(unsigned long time) { m_stop = uint32_t(time); }
+
+bool CNote::IsIncluded(unsigned long start, unsigned long end, unsigned char filter) {
+  if (filter != 255 && m_channel != filter) return false;
+  if (m_stop < start) m_finished = 1;
+  return m_start <= end && start <= m_stop;
+}
+
+short* CNote::GetBuffer() {
+  if (m_block == nullptr) GenerateTone();
+  return m_block;
+}
+
+void CNote::GenerateTone() {
+  uint32_t frames = m_stop - m_start;
+  if (m_stop <= m_start) return;  // never stopped, or stopped at its start
+  if (frames > kMaxNoteFrames) {
+    frames = kMaxNoteFrames;
+    m_stop = m_start + frames;
+  }
+  unsigned long extra = 0;
+  m_block = CPatchManager::GetInstance()->GetPatch(m_bankKey, m_program, m_key, m_velocity,
+                                                    m_volume, m_drum, frames, &extra);
+  if (m_block == nullptr) return;
+  // The release tail sounds on after the nominal stop.
+  uint64_t stop = uint64_t(m_stop) + extra;
+  m_stop = stop > 4294967295u ? 4294967295u : uint32_t(stop);
+}

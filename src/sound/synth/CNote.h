@@ -1,0 +1,40 @@
+#pragma once
+// One note of a melody with fixed start and stop sample times (22050 Hz).
+// Its sound is built once, as a whole block, the first time it is rendered.
+#include <cstdint>
+
+// The longest block a note may have: ten minutes of samples. A longer note is
+// cut to this length.
+constexpr uint32_t kMaxNoteFrames = 10u * 60u * 22050u;
+
+class CNote {
+ public:
+  CNote(unsigned char key, unsigned short bankKey, unsigned char program, unsigned long start,
+        unsigned char velocity, unsigned char volume, unsigned char channel, unsigned char drum);
+  ~CNote();
+  CNote(const CNote&) = delete;
+  CNote& operator=(const CNote&) = delete;
+
+  void SetStopTime(unsigned long time);
+  // Whether the note takes part in rendering [start, end) for `filter`
+  // (255: every channel); marks the note finished once the range is past it.
+  bool IsIncluded(unsigned long start, unsigned long end, unsigned char filter);
+  // The note's PCM (sample k sounds at time start + k), built on first use;
+  // null when the note is silent.
+  short* GetBuffer();
+  void GenerateTone();
+
+  uint32_t m_start;
+  uint32_t m_stop;
+  unsigned char m_key;
+  short* m_block;  // owned, from MIDI_Malloc
+  unsigned char m_velocity;
+  unsigned char m_releaseVelocity;
+  unsigned char m_volume;
+  unsigned short m_bankKey;
+  unsigned char m_program;
+  unsigned char m_finished;
+  unsigned char m_channel;
+  unsigned char m_held;
+  unsigned char m_drum;
+};

@@ -1,0 +1,177 @@
+#include "sound/synth/CPatchManager.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "sound/synth/CPatchBank.h"
+#include "sound/synth/DlsChunks.h"
+#include "sound/synth/MidiMemory.h"
+#include "util/AndroidLog.h"
+#include "util/Settings.h"
+
+namespace {
+
+constexpr uint32_t kInitialScratchSize = 0x100000;
+
+// The set's file: the setting VZ_DLS, else instruments.dls in the player
+// application's data directory.
+std::string PatchsetPath() {
+  std::string path = vz::settings::Get("VZ_DLS");
+  if (!path.empty()) return path;
+  return vz::settings::Get("VZ_PLAYER_DATA_DIR") + "/instruments.dls";
+}
+
+// The whole file in one malloc block; null when it cannot be read.
+unsigned char* ReadWholeFile(const std::string& path, size_t* size) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return nullptr;
+  unsigned char* data = nullptr;
+  long length = -1;
+  if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
+  if (length > 0 && std::fseek(file, 0, SEEK_SET) == 0) {
+    data = static_cast<unsigned char*>(std::malloc(size_t(length)));
+    if (data != nullptr && std::fread(data, 1, size_t(length), file) != size_t(length)) {
+      std::free(data);
+      data = nullptr;
+    }
+  }
+  std::fclose(file);
+  *size = size_t(length);
+  return data;
+}
+
+}  // namespace
+
+CPatchManager* CPatchManager::GetInstance() {
+  static CPatchManager* instance = new CPatchManager();
+  return instance;
+}
+
+CPatchManager::CPatchManager()
+    : m_imageStart(nullptr),
+      m_imageEnd(nullptr),
+      m_waveTable(nullptr),
+      m_scratch(static_cast<short*>(MIDI_Malloc(int(kInitialScratchSize)))),
+      m_scratchSize(m_scratch != nullptr ? kInitialScratchSize : 0),
+      m_waveCount(0) {
+  for (int i = 0; i <= 960; ++i) m_atten[i] = std::pow(10.0, i / -200.0);
+  OpenPatchsetFile();
+}
+
+int CPatchManager::OpenPatchsetFile() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  DetachImage();
+  std::string path = PatchsetPath();
+  size_t size = 0;
+  unsigned char* image = ReadWholeFile(path, &size);
+  if (image == nullptr) {
+    androidLog("melody instruments: cannot read %s, notes are silent", path.c_str());
+    return 0;
+  }
+  m_imageStart = image;
+  m_imageEnd = image + size;
+  if (!PreloadInstruments() || !PreloadSamples())
+    androidLog("melody instruments: %s is not a DLS file, notes are silent", path.c_str());
+  return 1;
+}
+
+int CPatchManager::ClosePatchsetFile() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  DetachImage();
+  return 1;
+}
+
+void CPatchManager::DetachImage() {
+  CPatchBank::ReleaseAll();
+  MIDI_Free(m_waveTable);
+  m_waveTable = nullptr;
+  m_waveCount = 0;
+  std::free(const_cast<unsigned char*>(m_imageStart));
+  m_imageStart = nullptr;
+  m_imageEnd = nullptr;
+}
+
+int CPatchManager::PreloadInstruments() {
+  DlsChunks dls(m_imageStart, m_imageEnd);
+  const unsigned char* riff = dls.FindRIFF();
+  if (riff == nullptr) return 0;
+  const unsigned char* lins = dls.FindList(riff, dls.GetChunkLen(riff), "lins", 4);
+  if (lins == nullptr) return 1;
+  uint32_t linsLength = dls.GetChunkLen(lins);
+  for (const unsigned char* ins = dls.FindList(lins, linsLength, "ins ", 4); ins != nullptr;) {
+    uint32_t length = dls.GetChunkLen(ins);
+    const unsigned char* insh = dls.FindSubChunk(ins, length, "insh", 4);
+    if (insh != nullptr) CPatchBank::AddInstrument(dls.Data32(insh, 4), dls.Data32(insh, 8) & 0x7F, ins);
+    uint64_t next = dls.NextOffset(lins, ins);
+    ins = next < linsLength ? dls.FindList(lins, linsLength, "ins ", uint32_t(next)) : nullptr;
+  }
+  return 1;
+}
+
+int CPatchManager::PreloadSamples() {
+  DlsChunks dls(m_imageStart, m_imageEnd);
+  const unsigned char* riff = dls.FindRIFF();
+  if (riff == nullptr) return 0;
+  const unsigned char* pool = dls.FindList(riff, dls.GetChunkLen(riff), "wvpl", 4);
+  if (pool == nullptr) return 1;
+  uint32_t poolLength = dls.GetChunkLen(pool);
+  // Two walks: count the waves, then fill one entry per wave in file order.
+  for (int fill = 0; fill < 2; ++fill) {
+    uint32_t count = 0;
+    for (const unsigned char* wave = dls.FindList(pool, poolLength, "wave", 4); wave != nullptr;) {
+      uint32_t length = dls.GetChunkLen(wave);
+      if (fill) m_waveTable[count] = ReadWave(dls, wave, length);
+      ++count;
+      uint64_t next = dls.NextOffset(pool, wave);
+      wave = next < poolLength ? dls.FindList(pool, poolLength, "wave", uint32_t(next)) : nullptr;
+    }
+    if (!fill) {
+      uint64_t bytes = uint64_t(count) * sizeof(CWaveEntry);
+      m_waveTable = bytes <= 0x7FFFFFFF ? static_cast<CWaveEntry*>(MIDI_Malloc(int(bytes))) : nullptr;
+      if (m_waveTable == nullptr) return 1;
+      m_waveCount = count;
+    }
+  }
+  return 1;
+}
+
+CWaveEntry CPatchManager::ReadWave(const DlsChunks& dls, const unsigned char* wave,
+                                   uint32_t length) const {
+  CWaveEntry entry{nullptr, 0, 0, 0};
+  const unsigned char* format = dls.FindSubChunk(wave, length, "fmt ", 4);
+  const unsigned char* data = dls.FindSubChunk(wave, length, "data", 4);
+  if (format == nullptr || data == nullptr) return entry;
+  entry.m_samples = data + 8;
+  entry.m_sampleRate = dls.Data32(format, 4);
+  entry.m_bitsPerSample = dls.Data16(format, 14);
+  uint32_t bytes = dls.GetChunkLen(data);
+  entry.m_frames = entry.m_bitsPerSample == 16 ? bytes / 2 : bytes;
+  return entry;
+}
+
+const unsigned char* CPatchManager::FindInstrument(unsigned short bankKey, unsigned char program,
+                                                   unsigned char drum) {
+  return CPatchBank::FindInstrument(bankKey, program, drum);
+}
+
+const CWaveEntry* CPatchManager::Wave(uint32_t index) const {
+  return index < m_waveCount ? &m_waveTable[index] : nullptr;
+}
+
+short* CPatchManager::GetPatch(unsigned short bankKey, unsigned char program, unsigned char key,
+                               unsigned char velocity, unsigned char volume, unsigned char drum,
+                               unsigned long frames, unsigned long* extra) {
+  *extra = 0;
+  std::lock_guard<std::mutex> hold(m_lock);
+  const unsigned char* instrument = FindInstrument(bankKey, program, drum);
+  if (instrument == nullptr) return nullptr;
+  CSampleInfo info;
+  std::memset(&info, 0, sizeof info);
+  info.m_drum = drum;
+  if (!FindRegion(instrument, key, velocity, &info)) return nullptr;
+  FindArticulation(instrument, &info);
+  return GetSamples(&info, program, key, velocity, volume, frames, extra);
+}

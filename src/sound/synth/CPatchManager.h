@@ -1,0 +1,87 @@
+#pragma once
+// The DLS (level 1) instrument set: one RIFF image in memory, its instruments
+// indexed into banks and its wave pool into a table, and the building of one
+// note's PCM block from the instrument that covers it.
+#include <cstdint>
+#include <mutex>
+
+class DlsChunks;
+
+// What a note needs of its instrument.
+struct CSampleInfo {
+  uint32_t m_waveIndex;
+  uint16_t m_unityNote;
+  int16_t m_fineTune;  // cents
+  uint32_t m_loopStart;
+  uint32_t m_loopLength;  // 0: no loop
+  unsigned char m_drum;
+  unsigned char m_hasArticulation;
+  // DLS envelope: times in absolute time cents, sustain in 0.1 % × 65536.
+  int32_t m_attackTime;
+  int32_t m_decayTime;
+  int32_t m_sustainLevel;
+  int32_t m_releaseTime;
+  int32_t m_keyToDecay;
+  int32_t m_velocityToAttack;
+};
+
+// One wave of the pool, pointing into the image.
+struct CWaveEntry {
+  const unsigned char* m_samples;
+  uint32_t m_frames;
+  uint32_t m_sampleRate;
+  uint16_t m_bitsPerSample;
+};
+
+class CPatchManager {
+ public:
+  // The process-wide manager, created on first use and never released.
+  static CPatchManager* GetInstance();
+
+  // Attaches the DLS file named by the setting VZ_DLS (default: the player
+  // data directory's instruments.dls) and indexes it. Without a readable file
+  // every note is silent. Returns 1 when a set is attached.
+  int OpenPatchsetFile();
+  // Detaches the set and forgets its index.
+  int ClosePatchsetFile();
+
+  int PreloadInstruments();
+  int PreloadSamples();
+  const unsigned char* FindInstrument(unsigned short bankKey, unsigned char program,
+                                      unsigned char drum);
+  int FindRegion(const unsigned char* instrument, unsigned char key, unsigned char velocity,
+                 CSampleInfo* info);
+  int FindArticulation(const unsigned char* instrument, CSampleInfo* info);
+
+  // One note's block of frames + *extra samples at 22050 Hz (MIDI_Malloc,
+  // owned by the caller), or null when the note is silent.
+  short* GetPatch(unsigned short bankKey, unsigned char program, unsigned char key,
+                  unsigned char velocity, unsigned char volume, unsigned char drum,
+                  unsigned long frames, unsigned long* extra);
+  short* GetSamples(CSampleInfo* info, unsigned char program, unsigned char key,
+                    unsigned char velocity, unsigned char volume, unsigned long frames,
+                    unsigned long* extra);
+
+  uint32_t WaveCount() const { return m_waveCount; }
+  const CWaveEntry* Wave(uint32_t index) const;
+  double Attenuation(int tenthsOfDb) const { return m_atten[tenthsOfDb]; }
+
+ private:
+  CPatchManager();
+  ~CPatchManager() = delete;
+  void DetachImage();
+  CWaveEntry ReadWave(const DlsChunks& dls, const unsigned char* wave, uint32_t length) const;
+  // The source frames of a note in the scratch area (see SampleGenerator.cpp).
+  bool ReserveScratch(uint64_t frames);
+
+  const unsigned char* m_imageStart;  // null: no set attached
+  const unsigned char* m_imageEnd;
+  CWaveEntry* m_waveTable;  // MIDI_Malloc, m_waveCount entries
+  short* m_scratch;         // the generator's work area (MIDI_Malloc)
+  uint32_t m_scratchSize;   // bytes
+  double m_atten[961];      // amplitude of i tenths of a decibel of attenuation
+  uint32_t m_waveCount;
+  // Guards every field above but m_atten: notes of two melodies may be built
+  // at once by two output threads, and a set may be reattached meanwhile.
+  std::mutex m_lock;
+};

@@ -1,0 +1,12 @@
+#pragma once
+// Nearest-neighbour resampling of 16-bit PCM by `ratio` output frames per
+// source frame. No interpolation: each output frame is one source frame.
+
+// ratio < 1: every source frame lands at its nearest output position; later
+// frames overwrite earlier ones there. Positions no frame reaches are left as
+// they are.
+void Upsample(const short* source, short* destination, unsigned long sourceCount,
+              unsigned long destinationCount, double ratio);
+// ratio >= 1: every output frame takes its nearest source frame.
+void Downsample(const short* source, short* destination, unsigned long sourceCount,
+                unsigned long destinationCount, double ratio);

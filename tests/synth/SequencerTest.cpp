@@ -1,0 +1,238 @@
+// Timing and channel state of parsed melodies: standard MIDI files and MFi.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "SynthFixtures.h"
+
+using namespace synthtest;
+
+namespace synthtest {
+void PrintTo(const NoteTimes& n, std::ostream* os) {
+  *os << "{ch " << n.channel << " key " << n.key << " " << n.start << ".." << n.stop << "}";
+}
+}  // namespace synthtest
+
+namespace {
+
+Bytes On(uint32_t delta, uint8_t ch, uint8_t key, uint8_t vel) {
+  return Concat({VarLen(delta), {uint8_t(0x90 | ch), key, vel}});
+}
+Bytes Off(uint32_t delta, uint8_t ch, uint8_t key) {
+  return Concat({VarLen(delta), {uint8_t(0x80 | ch), key, 0x40}});
+}
+Bytes Cc(uint32_t delta, uint8_t ch, uint8_t controller, uint8_t value) {
+  return Concat({VarLen(delta), {uint8_t(0xB0 | ch), controller, value}});
+}
+Bytes Smf(uint16_t division, std::initializer_list<Bytes> tracks) {
+  Bytes file = SmfHeader(division, uint16_t(tracks.size()));
+  for (const Bytes& t : tracks) file = Concat({file, Track(t)});
+  return file;
+}
+
+struct TimingCase {
+  const char* name;
+  Bytes file;
+  std::vector<NoteTimes> notes;  // channel, key, start, stop
+  uint32_t endSample;
+};
+
+NoteTimes N(unsigned ch, unsigned key, uint32_t start, uint32_t stop) {
+  return NoteTimes{ch, key, start, stop, 0, 0, 0, 0, 0};
+}
+
+// Samples per tick at division 480: 120 bpm → 1041 × 0.02205 = 22,
+// 240 bpm → 520 × 0.02205 = 11, 60 bpm → 2083 × 0.02205 = 45.
+TEST(SmfTiming, TempoMapAndNoteEvents) {
+  const TimingCase cases[] = {
+      {"no tempo event: 120 bpm", Smf(480, {Concat({On(480, 0, 60, 100), Off(480, 0, 60)})}),
+       {N(0, 60, 10560, 21120)}, 21120},
+      {"tempo change at tick 480",
+       Smf(480, {Concat({Tempo(0, 500000), On(480, 0, 60, 100), Tempo(0, 250000), Off(480, 0, 60)})}),
+       {N(0, 60, 10560, 15840)}, 15840},
+      {"two tempo events at one tick: the later applies",
+       Smf(480, {Concat({Tempo(0, 500000), Tempo(0, 250000), On(480, 0, 60, 1), Off(480, 0, 60)})}),
+       {N(0, 60, 5280, 10560)}, 10560},
+      {"tempo event in a later track applies to the first",
+       Smf(480, {Concat({On(480, 0, 60, 100), Off(480, 0, 60)}), Tempo(480, 250000)}),
+       {N(0, 60, 10560, 15840)}, 15840},
+      {"later track's tempo lies before the first track's",
+       Smf(480, {Concat({Tempo(0, 500000), Tempo(960, 250000), On(480, 0, 60, 9), Off(480, 0, 60)}),
+                 Tempo(480, 1000000)}),
+       {N(0, 60, 37440, 42720)}, 42720},
+      {"first tempo event after tick 0: 120 bpm until then",
+       Smf(480, {Concat({On(0, 0, 60, 100), Off(480, 0, 60), Tempo(0, 250000), On(0, 0, 61, 100),
+                         Off(480, 0, 61)})}),
+       {N(0, 60, 0, 10560), N(0, 61, 10560, 15840)}, 15840},
+      {"division 0: every event at sample 0",
+       Smf(0, {Concat({On(480, 0, 60, 100), Off(480, 0, 60)})}), {N(0, 60, 0, 0)}, 0},
+      {"SMPTE 25 fps × 40 ticks: 22 samples per tick, tempo ignored",
+       Concat({SmfHeaderBytes(0xE7, 40),
+               Track(Concat({Tempo(0, 250000), On(1000, 0, 60, 100), Off(1000, 0, 60)}))}),
+       {N(0, 60, 22000, 44000)}, 44000},
+      {"running status note-on velocity 0 stops the note",
+       Smf(480, {Concat({On(0, 2, 60, 100), VarLen(480), {60, 0}})}), {N(2, 60, 0, 10560)}, 10560},
+      {"running status carries into the next track",
+       Smf(480, {On(0, 0, 60, 100), Concat({VarLen(480), {60, 0}})}), {N(0, 60, 0, 10560)}, 10560},
+      {"note-off closes the newest open note of its key",
+       Smf(480, {Concat({On(0, 0, 60, 1), On(100, 0, 60, 1), Off(100, 0, 60), Off(100, 0, 60)})}),
+       {N(0, 60, 0, 6600), N(0, 60, 2200, 4400)}, 6600},
+      {"note-off of another channel or key has no effect but raises the end",
+       Smf(480, {Concat({On(0, 0, 60, 1), Off(100, 1, 60), Off(100, 0, 61), Off(100, 0, 60)})}),
+       {N(0, 60, 0, 6600)}, 6600},
+      {"sustain pedal holds the note until it is released",
+       Smf(480, {Concat({Cc(0, 0, 64, 127), On(0, 0, 60, 1), Off(100, 0, 60), Cc(200, 0, 64, 0)})}),
+       {N(0, 60, 0, 6600)}, 6600},
+      {"sustain pedal never released leaves the note unstopped",
+       Smf(480, {Concat({Cc(0, 0, 64, 64), On(0, 0, 60, 1), Off(100, 0, 60)})}), {N(0, 60, 0, 0)},
+       2200},
+      {"pedal of another channel does not hold",
+       Smf(480, {Concat({Cc(0, 1, 64, 127), On(0, 0, 60, 1), Off(100, 0, 60)})}),
+       {N(0, 60, 0, 2200)}, 2200},
+      {"unknown chunk ends the parse",
+       Concat({SmfHeader(480), Chunk("Junk", {1, 2}), Track(On(0, 0, 60, 1))}), {}, 0},
+      {"track running past the data is not read",
+       Concat({SmfHeader(480), Bytes{'M', 'T', 'r', 'k', 0, 0, 1, 0}, On(0, 0, 60, 1)}), {}, 0},
+  };
+  for (const TimingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Parsed parsed(c.file);
+    EXPECT_EQ(parsed.notes(), c.notes);
+    EXPECT_EQ(parsed.decoder.EndSample(), c.endSample);
+    EXPECT_EQ(parsed.sound.m_totalFrames, c.endSample);
+  }
+}
+
+struct StateCase {
+  const char* name;
+  Bytes events;
+  unsigned key, velocity, volume, program, bank, drum;
+};
+
+TEST(SmfChannelState, ControllersProgramsAndDataBytes) {
+  const StateCase cases[] = {
+      {"defaults: volume 100 × expression 127", On(0, 0, 60, 90), 60, 90, 100, 0, 0, 0},
+      {"volume 127, expression 64", Concat({Cc(0, 0, 7, 127), Cc(0, 0, 11, 64), On(0, 0, 60, 90)}),
+       60, 90, 64, 0, 0, 0},
+      {"controller 121 resets volume and expression",
+       Concat({Cc(0, 0, 7, 20), Cc(0, 0, 11, 20), Cc(0, 0, 121, 0), On(0, 0, 60, 90)}), 60, 90, 100,
+       0, 0, 0},
+      {"bank select MSB 1, LSB 2 and program 5",
+       Concat({Cc(0, 3, 0, 1), Cc(0, 3, 32, 2), {0, 0xC3, 5}, On(0, 3, 60, 90)}), 60, 90, 100, 5, 130,
+       0},
+      {"channel 9 plays drums", On(0, 9, 36, 90), 36, 90, 100, 0, 0, 1},
+      {"data bytes lose a stray top bit",
+       Concat({{0, 0xC0, 0xFF}, Cc(0, 0, 7, 0xFF), Cc(0, 0, 11, 0xFF), On(0, 0, 0xC5, 0xFF)}), 0x45,
+       0x7F, 127, 127, 0, 0},
+  };
+  for (const StateCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Parsed parsed(Smf(480, {c.events}));
+    std::vector<NoteTimes> notes = parsed.notes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].key, c.key);
+    EXPECT_EQ(notes[0].velocity, c.velocity);
+    EXPECT_EQ(notes[0].volume, c.volume);
+    EXPECT_EQ(notes[0].program, c.program);
+    EXPECT_EQ(notes[0].bank, c.bank);
+    EXPECT_EQ(notes[0].drum, c.drum);
+  }
+}
+
+TEST(SmfTiming, SetupAgainStartsOver) {
+  Parsed parsed(Smf(480, {Concat({Cc(0, 0, 7, 50), On(480, 0, 60, 100), Off(480, 0, 60)})}));
+  parsed.decoder.SetChannelFilter(3);
+  short pcm[64];
+  parsed.decoder.Decompress(pcm, 64);
+  ASSERT_EQ(parsed.decoder.Setup(&parsed.sound, false), 1);
+  std::vector<NoteTimes> notes = parsed.notes();
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0], N(0, 60, 10560, 21120));
+  EXPECT_EQ(notes[0].volume, 50u);
+  EXPECT_EQ(parsed.decoder.ChannelFilter(), 3);  // the caller's filter survives
+}
+
+// MFi at the default 125 bpm and 48 ticks per quarter: 220.5 samples per tick.
+TEST(MfiTiming, NotesTempoAndTracks) {
+  const Bytes type1 = MfiSub("note", 1);
+  const TimingCase cases[] = {
+      {"b = 0xFF: down an octave, velocity 126", MfiFile(type1, {{0, 0x05, 48, 0xFF}}),
+       {N(0, 38, 0, 10584)}, 10584},
+      {"b = 0x81: up an octave, velocity 64", MfiFile(type1, {{0, 0x05, 48, 0x81}}),
+       {N(0, 62, 0, 10584)}, 10584},
+      {"b = 0x02: down two octaves", MfiFile(type1, {{0, 0x05, 48, 0x02}}), {N(0, 26, 0, 10584)},
+       10584},
+      {"three-byte notes, part 1 is channel 1", MfiFile({}, {{0, 0x45, 48}}),
+       {N(1, 50, 0, 10584)}, 10584},
+      {"tempo 10 is taken as 20, time base index 13 is 480",
+       MfiFile({}, {{0, 0xFF, 0xCD, 10, 10, 0x05, 48}}), {N(0, 50, 1378, 7993)}, 7993},
+      {"time base index 7 keeps the time base", MfiFile({}, {{0, 0xFF, 0xC7, 125, 10, 0x05, 48}}),
+       {N(0, 50, 2205, 12789)}, 12789},
+      {"performance event adds v × 256 ticks", MfiFile({}, {{0, 0xFF, 0xDC, 2, 0, 0x05, 10}}),
+       {N(0, 50, 112896, 115101)}, 115101},
+      {"fourth track is channels 12 to 15, a fifth has none",
+       MfiFile({}, {{}, {}, {}, {0, 0x85, 1}, {0, 0x05, 1}}), {N(14, 50, 0, 220)}, 220},
+      {"class C information with a 16-bit length is skipped",
+       MfiFile({}, {{0, 0xBF, 0xF0, 0, 3, 1, 2, 3, 4, 0x05, 4}}), {N(0, 50, 882, 1764)}, 1764},
+      {"unknown header sub-chunk is skipped by its length",
+       MfiFile(MfiSub("vers", 7), {{0, 0x05, 1}}), {N(0, 50, 0, 220)}, 220},
+  };
+  for (const TimingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Parsed parsed(c.file);
+    EXPECT_EQ(parsed.notes(), c.notes);
+    EXPECT_EQ(parsed.decoder.EndSample(), c.endSample);
+  }
+}
+
+TEST(MfiChannelState, SoundSourceEvents) {
+  struct Case {
+    const char* name;
+    Bytes track;
+    unsigned key, velocity, volume, program, drum;
+  } cases[] = {
+      {"bank type 3 adds 64 to the program, volume x × 2",
+       {0, 0xFF, 0xE1, 3, 0, 0xFF, 0xE0, 5, 0, 0xFF, 0xE2, 0x20, 0, 0x05, 1}, 50, 127, 64, 69, 0},
+      {"volume of all channels keeps seven bits", {0, 0xFF, 0xB0, 200, 0, 0x05, 1}, 50, 127, 72, 0,
+       0},
+      {"sound source of channel 16 or more is ignored",
+       {0, 0xFF, 0xE0, 0xC5, 0, 0x05, 1}, 50, 127, 100, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Parsed parsed(MfiFile({}, {c.track}));
+    std::vector<NoteTimes> notes = parsed.notes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].key, c.key);
+    EXPECT_EQ(notes[0].velocity, c.velocity);
+    EXPECT_EQ(notes[0].volume, c.volume);
+    EXPECT_EQ(notes[0].program, c.program);
+    EXPECT_EQ(notes[0].drum, c.drum);
+  }
+}
+
+TEST(MfiChannelState, DrumChannelMoveStaysForLaterMelodies) {
+  Parsed mfi(MfiFile({}, {{0, 0xFF, 0xBA, 0x01, 0, 0x05, 1}}));
+  ASSERT_EQ(mfi.notes().size(), 1u);
+  EXPECT_EQ(mfi.notes()[0].key, 40u);  // drum keys start at 35
+  EXPECT_EQ(mfi.notes()[0].drum, 1u);
+  EXPECT_EQ(CMidiDecomp::drumChannel.load(), 0);
+  Parsed smf(Smf(480, {On(0, 0, 36, 90)}));
+  EXPECT_EQ(smf.notes()[0].drum, 1u);
+  CMidiDecomp::drumChannel = 9;
+}
+
+TEST(SequencerTables, FrequencyAndVolume) {
+  CMidiDecomp decoder;
+  EXPECT_EQ(CMidiDecomp::freqMap[69], 440000u);
+  EXPECT_EQ(CMidiDecomp::freqMap[81], 880000u);
+  EXPECT_EQ(CMidiDecomp::freqMap[57], 220000u);
+  EXPECT_EQ(CMidiDecomp::freqMap[60], 261626u);
+  EXPECT_EQ(CMidiDecomp::freqMap[0], 8176u);
+  EXPECT_EQ(CMidiDecomp::freqMap[127], 12543854u);
+  EXPECT_DOUBLE_EQ(CMidiDecomp::volTable[127], 1.0);
+  EXPECT_DOUBLE_EQ(CMidiDecomp::volTable[0], 1.0 / 64);
+  EXPECT_NEAR(CMidiDecomp::volTable[64], 0.1271, 1e-4);
+}
+
+}  // namespace
