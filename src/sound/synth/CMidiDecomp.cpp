@@ -32,9 +32,13 @@ void BuildTables() {
 
 }  // namespace
 
-CMidiDecomp::CMidiDecomp() : m_tempoMap(nullptr), m_channelFilter(255) {
+void CMidiDecomp::EnsureTables() {
   static std::once_flag tablesBuilt;
   std::call_once(tablesBuilt, BuildTables);
+}
+
+CMidiDecomp::CMidiDecomp() : m_tempoMap(nullptr), m_channelFilter(255) {
+  EnsureTables();
   ResetState();
 }
 

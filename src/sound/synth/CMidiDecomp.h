@@ -43,6 +43,8 @@ class CMidiDecomp : public CSoundDecomp {
   // the first constructor and kept for the life of the process.
   static uint32_t freqMap[128];
   static double volTable[128];
+  // Builds both tables once; the first decoder or instrument manager does.
+  static void EnsureTables();
 
  private:
   void ResetState();

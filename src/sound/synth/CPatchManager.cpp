@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "sound/synth/CMidiDecomp.h"
 #include "sound/synth/CPatchBank.h"
 #include "sound/synth/DlsChunks.h"
 #include "sound/synth/MidiMemory.h"
@@ -58,6 +59,7 @@ CPatchManager::CPatchManager()
       m_scratchSize(m_scratch != nullptr ? kInitialScratchSize : 0),
       m_waveCount(0) {
   for (int i = 0; i <= 960; ++i) m_atten[i] = std::pow(10.0, i / -200.0);
+  CMidiDecomp::EnsureTables();
   OpenPatchsetFile();
 }
 

@@ -202,9 +202,10 @@ short* CPatchManager::GetSamples(CSampleInfo* info, unsigned char program, unsig
     if (articulated) envelope.release = total - length;
   }
   if (need > kMaxNoteFrames || !ReserveScratch(need)) return nullptr;
-  AssembleSource(*wave, loop, need, m_scratch);
+  // The block first: when memory is short the note is refused before any work.
   short* block = static_cast<short*>(MIDI_Malloc(int(total * 2)));
   if (block == nullptr) return nullptr;
+  AssembleSource(*wave, loop, need, m_scratch);
   // Up-sampling may reach no source frame at the last positions: silence.
   std::memset(block, 0, size_t(total) * 2);
   if (ratio < 1)

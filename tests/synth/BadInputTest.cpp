@@ -1,0 +1,117 @@
+// Damaged and hostile melodies: the parse ends, reads stay inside the image
+// (the sanitizer build checks that), and memory stays bounded.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <random>
+
+#include "SynthFixtures.h"
+#include "sound/synth/CPatchManager.h"
+#include "sound/synth/MidiMemory.h"
+
+using namespace synthtest;
+
+namespace {
+
+// Parses and renders a little of `image` on another thread; fails instead
+// of hanging when that does not end.
+void ParseWithin(const Bytes& image, const char* what) {
+  auto done = std::async(std::launch::async, [image] {
+    Parsed parsed(image);
+    std::vector<short> out(4096);
+    parsed.decoder.Decompress(out.data(), 4096);
+    return parsed.decoder.EndSample();
+  });
+  if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    ADD_FAILURE() << what << ": the parse does not end";
+    std::_Exit(1);
+  }
+  done.get();
+}
+
+TEST(BadMelody, CraftedFilesEnd) {
+  const Bytes header = SmfHeader(480);
+  struct Case {
+    const char* name;
+    Bytes image;
+  } cases[] = {
+      {"23 bytes: track ends after a delta time", Concat({header, Chunk("MTrk", {0x00})})},
+      {"track ends after a running-status data byte", Concat({header, Chunk("MTrk", {0, 0x90, 60, 1, 0, 60})})},
+      {"system exclusive longer than the file",
+       Concat({header, Chunk("MTrk", {0, 0xF0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 2})})},
+      {"meta event longer than the file",
+       Concat({header, Chunk("MTrk", {0, 0xFF, 0x01, 0xFF, 0xFF, 0xFF, 0x7F})})},
+      {"endless variable-length quantity", Concat({header, Chunk("MTrk", Bytes(64, 0xFF))})},
+      {"chunk length 0xFFFFFFFF", Concat({header, Bytes{'M', 'T', 'r', 'k', 0xFF, 0xFF, 0xFF, 0xFF, 0}})},
+      {"MFi header length past the data", Bytes{'m', 'e', 'l', 'o', 0, 0, 0, 9, 0xFF, 0xFF, 1, 2, 3}},
+      {"MFi header with a sub-chunk cut short",
+       Bytes{'m', 'e', 'l', 'o', 0, 0, 0, 7, 0, 5, 0, 0, 1, 'n', 'o'}},
+      {"MFi skip lengths past the data",
+       MfiFile(MfiSub("exst", 0xFFFF), {{0, 0x3F, 0x10, 0, 0, 0xFF, 0xF0, 0xFF, 0xFF}})},
+      {"MFi note cut short", MfiFile(MfiSub("note", 1), {{0, 0x05}})},
+      {"empty image", {}},
+      {"header only", header},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ParseWithin(c.image, c.name);
+  }
+}
+
+TEST(BadMelody, RandomBytesAndPrefixes) {
+  std::mt19937 random(1234);
+  Bytes valid = Concat({SmfHeader(96), Track({0, 0xC0, 5, 0, 0x90, 60, 100, 0x60, 60, 0, 0, 0xB0, 64,
+                                              127, 0, 0xFF, 0x51, 3, 7, 0xA1, 0x20, 0, 0xFF, 0x2F, 0}),
+                        MfiFile(MfiSub("note", 1), {{0, 0xFF, 0xC3, 120, 0, 0x05, 48, 0x81}})});
+  for (size_t length = 0; length <= valid.size(); ++length)
+    ParseWithin(Bytes(valid.begin(), valid.begin() + long(length)), "prefix");
+  for (int round = 0; round < 300; ++round) {
+    Bytes image = valid;
+    for (int flips = 0; flips < 4; ++flips) image[random() % image.size()] = uint8_t(random());
+    ParseWithin(image, "mutated file");
+    Bytes noise(size_t(random() % 200), 0);
+    for (uint8_t& b : noise) b = uint8_t(random());
+    const char* tags[] = {"MThd", "MTrk", "melo", "trac"};
+    Bytes tagged(tags[round % 4], tags[round % 4] + 4);
+    ParseWithin(Concat({tagged, noise}), "random bytes");
+  }
+}
+
+// Ten thousand notes sounding at once, and long notes that are never
+// stopped or stopped only after hours: rendering stays within the melody
+// memory budget and every over-budget note is silent.
+TEST(BadMelody, ManyAndLongNotesStayBounded) {
+  dls::Set set;
+  set.waves.push_back(Wave16(std::vector<int16_t>(200, 3000)));
+  dls::Instrument ins;
+  ins.regions.push_back(dls::Region());
+  ins.regions[0].loops = {{50, 100}};
+  set.instruments.push_back(ins);
+  ASSERT_TRUE(AttachSet(set));
+
+  Bytes events;
+  for (int i = 0; i < 10000; ++i) events = Concat({events, {0, uint8_t(0x90 | (i % 16)), uint8_t(i % 128), 100}});
+  events = Concat({events, VarLen(0x0FFFFFFF), {0xB0, 123, 0}});  // notes stay open
+  for (int i = 0; i < 10000; ++i) events = Concat({events, {0, uint8_t(0x80 | (i % 16)), uint8_t(i % 128), 0}});
+  Parsed parsed(Concat({SmfHeader(1), Track(events)}));
+  ASSERT_EQ(parsed.notes().size(), 10000u);
+  std::vector<short> out(4096);
+  size_t peak = 0;
+  for (int pass = 0; pass < 3; ++pass) {
+    parsed.decoder.Decompress(out.data(), 4096);
+    peak = std::max(peak, MIDI_BytesInUse());
+  }
+  EXPECT_LE(peak, kMidiMemoryBudget);
+  size_t built = 0;
+  for (const CNoteHolder* c = parsed.decoder.Renderer().Head(); c != nullptr; c = c->m_next) {
+    if (c->m_note->m_block == nullptr) continue;
+    ++built;
+    EXPECT_LE(c->m_note->m_stop - c->m_note->m_start, kMaxNoteFrames) << "a block beyond ten minutes";
+  }
+  EXPECT_GT(built, 0u);
+  EXPECT_LT(built, 10000u) << "the budget must refuse some of these notes";
+}
+
+}  // namespace

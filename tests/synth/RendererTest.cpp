@@ -1,0 +1,128 @@
+// Mixing note blocks into output ranges: overlap, saturation, the channel
+// filter, removal of finished notes, and whole melodies through Decompress.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "SynthFixtures.h"
+#include "sound/synth/CMidiRenderer.h"
+#include "sound/synth/CPatchManager.h"
+#include "sound/synth/MidiMemory.h"
+
+using namespace synthtest;
+
+namespace {
+
+// A note from `start` to `stop` whose block is already built: sample k is
+// value + k.
+CNote* BuiltNote(uint32_t start, uint32_t stop, short value, unsigned char channel = 0) {
+  CNote* note = new CNote(60, 0, 0, start, 100, 100, channel, 0);
+  note->SetStopTime(stop);
+  uint32_t frames = stop > start ? stop - start : 1;
+  note->m_block = static_cast<short*>(MIDI_Malloc(int(frames * 2)));
+  for (uint32_t k = 0; k < frames; ++k) note->m_block[k] = short(value + (value ? int(k) : 0));
+  return note;
+}
+
+size_t Count(const CMidiRenderer& r) {
+  size_t n = 0;
+  for (const CNoteHolder* c = r.Head(); c != nullptr; c = c->m_next) ++n;
+  return n;
+}
+
+TEST(Renderer, RangesSplitANoteAtTheirBoundary) {
+  CMidiRenderer renderer;
+  renderer.AddNote(BuiltNote(100, 200, 1000));
+  std::vector<short> first(150, 0), second(150, 0);
+  renderer.Render(first.data(), 0, 150, 255);
+  renderer.Render(second.data(), 150, 300, 255);
+  for (int i = 0; i < 150; ++i) EXPECT_EQ(first[size_t(i)], i < 100 ? 0 : 1000 + (i - 100)) << i;
+  for (int i = 0; i < 150; ++i) EXPECT_EQ(second[size_t(i)], i < 50 ? 1050 + i : 0) << i;
+  EXPECT_EQ(Count(renderer), 1u);  // the range started before the stop
+  std::vector<short> third(10, 0);
+  renderer.Render(third.data(), 300, 310, 255);
+  EXPECT_EQ(Count(renderer), 0u);
+}
+
+TEST(Renderer, SumsSaturate) {
+  struct Case {
+    short a, b, expected;
+  } cases[] = {{30000, 30000, 32767}, {-30000, -30000, -32768}, {30000, -30000, 0}, {100, 200, 300}};
+  for (const Case& c : cases) {
+    CMidiRenderer renderer;
+    renderer.AddNote(BuiltNote(0, 4, 0));
+    renderer.AddNote(BuiltNote(0, 4, 0));
+    renderer.Head()->m_note->m_block[2] = c.a;
+    renderer.Head()->m_next->m_note->m_block[2] = c.b;
+    short out[4] = {};
+    renderer.Render(out, 0, 4, 255);
+    EXPECT_EQ(out[2], c.expected) << c.a << " + " << c.b;
+  }
+}
+
+TEST(Renderer, FilterAndFinishedNotes) {
+  CMidiRenderer renderer;
+  renderer.AddNote(BuiltNote(0, 10, 100, 3));
+  renderer.AddNote(BuiltNote(0, 10, 1, 5));
+  renderer.AddNote(BuiltNote(20, 20, 0, 3));  // stopped at its start
+  short out[10] = {};
+  renderer.Render(out, 0, 10, 3);
+  EXPECT_EQ(out[0], 100);  // channel 5 stays silent
+  EXPECT_EQ(out[9], 109);
+  renderer.Render(out, 30, 40, 3);
+  ASSERT_EQ(Count(renderer), 1u) << "channel 5 is neither played nor dropped";
+  EXPECT_EQ(renderer.Head()->m_channel, 5);
+
+  CMidiRenderer edge;
+  edge.AddNote(BuiltNote(0, 10, 7));
+  short at[5] = {};
+  EXPECT_TRUE(edge.Head()->m_note->IsIncluded(10, 15, 255)) << "a range starting at the stop";
+  edge.Render(at, 10, 15, 255);
+  EXPECT_EQ(at[0], 0);
+  EXPECT_EQ(Count(edge), 1u);
+}
+
+// A melody through the decoder with a generated set: each note's block lands
+// at its start, later ranges play the release tail, and Decompress always
+// advances by the frames asked for.
+TEST(Renderer, MelodyThroughDecompress) {
+  dls::Set set;
+  set.waves.push_back(Wave16(std::vector<int16_t>(400, 20000)));
+  dls::Instrument ins;
+  dls::Region region;
+  region.loops = {{100, 200}};
+  ins.regions.push_back(region);
+  ins.hasArticulation = true;
+  ins.connections = {{0, 0, dls::kDestSustain, 0, 1000 * 65536},
+                     {0, 0, dls::kDestRelease, 0, -2 * 78643200}};  // a quarter second
+  set.instruments.push_back(ins);
+  ASSERT_TRUE(AttachSet(set));
+
+  Bytes melody = Concat({SmfHeader(480), Track({0, 0x90, 60, 127, 0x83, 0x60, 0x80, 60, 0,
+                                                0, 0x90, 60, 127, 0x83, 0x60, 0x80, 60, 0})});
+  Parsed parsed(melody);
+  ASSERT_EQ(parsed.sound.m_totalFrames, 21120u);  // 960 ticks × 22
+  unsigned long extra = 0;
+  short* block = CPatchManager::GetInstance()->GetPatch(0, 0, 60, 127, 100, 0, 10560, &extra);
+  ASSERT_NE(block, nullptr);
+  ASSERT_GT(extra, 0u);
+  std::vector<short> out(4096);
+  std::vector<short> all;
+  for (int pass = 0; pass < 9; ++pass) {
+    EXPECT_EQ(parsed.decoder.Decompress(out.data(), 4096), 4096);
+    all.insert(all.end(), out.begin(), out.end());
+  }
+  EXPECT_EQ(parsed.decoder.Decompress(nullptr, 100), 100);
+  // The first note alone until the second starts, mixed as one sum after.
+  for (size_t t = 0; t < 10560; ++t) ASSERT_EQ(all[t], block[t]) << t;
+  for (size_t t = 10560; t < 10560 + extra; ++t) {
+    int sum = block[t] + block[t - 10560];
+    ASSERT_EQ(all[t], short(std::min(32767, std::max(-32768, sum)))) << t;
+  }
+  // The second note's tail sounds past its stop alone.
+  for (size_t t = 21120; t < 21120 + extra && t < all.size(); ++t)
+    ASSERT_EQ(all[t], block[t - 10560]) << t;
+  MIDI_Free(block);
+}
+
+}  // namespace
