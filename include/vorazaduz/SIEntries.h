@@ -156,8 +156,8 @@
   ENTRY(6, int, SI_FillFallbackFonts, (VZ_Object*, EI_FallbackFont*, unsigned long*))
 
 #define VZ_IMAGE_FNCS(ENTRY, NULLED, KEEP)                                                          \
-  ENTRY(0, int, SI_GetImageInfo, (VZ_Object*, unsigned long, const EI_ImageData*))                              \
-  ENTRY(1, int, SI_CancelImageRequest, (VZ_Object*, unsigned long))
+  ENTRY(0, short, SI_GetImageInfo, (VZ_Object*, unsigned long, const EI_ImageData*))                            \
+  ENTRY(1, short, SI_CancelImageRequest, (VZ_Object*, unsigned long))
 
 #define VZ_FLV_FNCS(ENTRY, NULLED, KEEP) ENTRY(0, int, SI_FLVStatus, (VZ_Object*, short, const char*))
 

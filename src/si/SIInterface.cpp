@@ -8,6 +8,7 @@
 #include "net/StreamObject.h"
 #include "storage/PersistentStorageHandler.h"
 #include "sound/SoundObject.h"
+#include "image/ImageDecoder.h"
 
 int SIInterface::secDiffFromUTC = 0;
 void* SIInterface::m_SharedMemory = nullptr;
@@ -46,6 +47,8 @@ void SIInterface::initialize(WMClientInterface* host) {
   delete m_streamObject;
   m_streamObject = new StreamObject(m_host);
   if (m_storageHandler != nullptr) m_storageHandler->cleanup();
+  delete m_imageDecoder;
+  m_imageDecoder = new ImageDecoder(m_host);
   m_host->setSIInterface(this);
 }
 
@@ -67,6 +70,8 @@ void SIInterface::release() {
   }
   delete m_soundObject;
   m_soundObject = nullptr;
+  delete m_imageDecoder;
+  m_imageDecoder = nullptr;
 }
 
 void SIInterface::cleanup() {
@@ -93,6 +98,7 @@ void SIInterface::registerWithTimer(GenTimer* timer) {
   if (timer == nullptr) return;
   timer->AddTimer(m_streamObject, 2);
   timer->AddTimer(m_socketHandler, 2);
+  timer->AddTimer(m_imageDecoder, 2);
   timer->AddTimer(m_soundObject, 2);
   if (getPersistentStorageHandler() != nullptr) timer->AddTimer(m_storageHandler, 2);
 }
@@ -103,6 +109,7 @@ void SIInterface::unRegisterWithTimer(GenTimer* timer) {
   timer->RemoveTimer(m_streamObject);
   timer->RemoveTimer(m_storageHandler);
   timer->RemoveTimer(m_soundObject);
+  timer->RemoveTimer(m_imageDecoder);
 }
 
 void SIInterface::updateSoundInfo(int value, unsigned long* info) {

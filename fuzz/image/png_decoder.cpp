@@ -1,0 +1,7 @@
+// libFuzzer target: the PNG information reader and decoder.
+#include "ImageFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  return imagefuzz::Run(bytes, size, false, GetPngInfo,
+                        [](const EI_ImageData* d, EI_DecodeImageInfo* o, int) { return DecodePngImage(d, o); });
+}

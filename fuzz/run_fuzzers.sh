@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds every fuzz target and runs each for SECONDS, seeded with the shared
+# corpus folders its <target>.seeds file names. Exits non-zero when any
+# target finds a crash; the crashing input is kept in BUILD_DIR/fuzz-artifacts.
+#   fuzz/run_fuzzers.sh SECONDS [BUILD_DIR]
+# VZ_SHARED_CORPUS_DIR overrides the corpus root (default: ../shared/corpus
+# beside the source tree).
+set -euo pipefail
+seconds=${1:?usage: fuzz/run_fuzzers.sh SECONDS [BUILD_DIR]}
+src=$(cd "$(dirname "$0")/.." && pwd)
+build=${2:-$src/build-fuzz}
+corpus=${VZ_SHARED_CORPUS_DIR:-$src/../shared/corpus}
+jobs=$(nproc 2>/dev/null || echo 2)
+
+CC=clang CXX=clang++ cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVZ_BUILD_FUZZ=ON -DVZ_BUILD_TESTS=OFF -DVZ_BUILD_BENCH=OFF >/dev/null
+
+mapfile -t sources < <(find "$src/fuzz" -mindepth 2 -name '*.cpp' | sort)
+targets=()
+for s in "${sources[@]}"; do targets+=("fuzz_$(basename "$s" .cpp)"); done
+cmake --build "$build" -j "$jobs" --target "${targets[@]}"
+
+mkdir -p "$build/fuzz-artifacts" "$build/fuzz-logs"
+failed=()
+for s in "${sources[@]}"; do
+  stem=$(basename "$s" .cpp)
+  work="$build/fuzz-corpus/$stem"  # inputs the fuzzer finds go here
+  mkdir -p "$work"
+  seeds=()
+  if [[ -f "${s%.cpp}.seeds" ]]; then
+    while read -r dir; do
+      [[ -n "$dir" && -d "$corpus/$dir" ]] && seeds+=("$corpus/$dir")
+    done < "${s%.cpp}.seeds"
+  fi
+  log="$build/fuzz-logs/$stem.log"
+  echo "== fuzz_$stem for ${seconds}s (seeds: ${seeds[*]:-none}; log: $log)"
+  if "$build/fuzz/fuzz_$stem" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 \
+      -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$build/fuzz-artifacts/$stem-" \
+      "$work" "${seeds[@]}" >"$log" 2>&1; then
+    grep -E '^(Done|stat::(number_of_executed_units|peak_rss_mb))' "$log" || true
+  else
+    tail -n 60 "$log"
+    failed+=("fuzz_$stem")
+  fi
+done
+if [[ ${#failed[@]} -ne 0 ]]; then
+  echo "fuzz targets that found a crash: ${failed[*]}" >&2
+  exit 1
+fi
+echo "every fuzz target ran ${seconds}s without a crash"

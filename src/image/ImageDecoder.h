@@ -1,0 +1,47 @@
+#pragma once
+// The image request queue: the engine hands over encoded bytes and an
+// identifier; on a later tick the size goes back to the engine, which answers
+// with its destination; on a still later tick the image is decoded into it.
+// Each tick advances the first request by one step. The queue is used from
+// the engine's thread only and takes no lock.
+#include <vector>
+
+#include "vorazaduz/GenTimer.h"
+#include "vorazaduz/Image.h"
+#include "vorazaduz/WMClientInterface.h"
+
+class ImageDecoder : public GenTimerListener {
+ public:
+  struct ImageRequest {
+    ImageDecoder* m_owner;
+    unsigned long m_requestId;
+    EI_ImageData m_imageData;  // the descriptor only: the bytes stay the engine's
+    EI_DecodeImageInfo* m_decodeInfo;  // the engine's, null until it answers
+    int m_state;  // kWaitingForInfo or kWaitingForDecode
+    int m_scale;  // 1 to 8, chosen by the information step
+  };
+  static constexpr int kWaitingForInfo = 1;
+  static constexpr int kWaitingForDecode = 2;
+
+  explicit ImageDecoder(WMClientInterface* host);
+  ~ImageDecoder() override;  // discards pending requests without any callback
+  ImageDecoder(const ImageDecoder&) = delete;
+  ImageDecoder& operator=(const ImageDecoder&) = delete;
+
+  void TimerTick(unsigned long value) override;
+
+  int HandleImageInfoRequest(unsigned long requestId, const EI_ImageData* data);
+  int CancelImageRequest(unsigned long requestId);
+  void ProcessImageInfoRequest(ImageRequest* request);
+  void ProcessImageDecodeRequest(ImageRequest* request);
+
+  // The reduction for an image of this size: JPEGs are brought towards a
+  // 240 x 320 screen by an integer factor of 1 to 8; other formats keep 1.
+  static int ChooseScale(bool isJpeg, unsigned width, unsigned height);
+
+ private:
+  void RemoveFront();
+
+  WMClientInterface* m_host;  // not owned
+  std::vector<ImageRequest*> m_requests;  // arrival order; owned
+};

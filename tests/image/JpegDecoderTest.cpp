@@ -1,0 +1,102 @@
+// JPEG decoding: point sampling by the request's scale, gray and colour
+// output, CMYK refused at decoding, and libjpeg's fatal errors returning.
+#include <gtest/gtest.h>
+
+#include "DecoderTestUtil.h"
+
+namespace {
+
+using imagetest::DataOf;
+using imagetest::Destination;
+using vzh::Bytes;
+
+// A smooth colour picture, so every pixel differs from its neighbours.
+Bytes Picture(uint32_t w, uint32_t h, int components) {
+  Bytes s;
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x)
+      for (int c = 0; c < components; ++c) s.push_back(static_cast<uint8_t>((x * (c + 1) + y * (3 - c)) / 3));
+  return vzh::EncodeJpeg(w, h, components, s, 95);
+}
+
+TEST(JpegDecoder, ScaleThreeTakesEveryThirdPixelOfEveryThirdRow) {
+  Bytes jpeg = Picture(640, 480, 3);
+  EI_ImageData data = DataOf(jpeg);
+  Destination full(640 * 4, 480, 3);
+  ASSERT_EQ(DecodeJpegImage(&data, &full.info, 1), 1);
+  Destination reduced(213 * 4, 160, 3);
+  ASSERT_EQ(DecodeJpegImage(&data, &reduced.info, 3), 1);
+  EXPECT_TRUE(reduced.GuardIntact());
+  int mismatches = 0;
+  for (uint32_t y = 0; y < 160; ++y)
+    for (uint32_t x = 0; x < 213; ++x)
+      mismatches += reduced.Word32(x, y, 213 * 4) != full.Word32(3 * x, 3 * y, 640 * 4);
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(full.Word32(0, 0, 640 * 4) >> 24, 0xFFu);
+}
+
+TEST(JpegDecoder, GrayGivesEqualChannels) {
+  Bytes jpeg = Picture(16, 16, 1);
+  EI_ImageData data = DataOf(jpeg);
+  Destination d(16 * 4, 16, 3);
+  ASSERT_EQ(DecodeJpegImage(&data, &d.info, 1), 1);
+  for (uint32_t x = 0; x < 16; ++x) {
+    uint32_t p = d.Word32(x, 15, 64);
+    EXPECT_EQ(p >> 24, 0xFFu);
+    EXPECT_EQ(p >> 16 & 255, p & 255);
+    EXPECT_EQ(p >> 8 & 255, p & 255);
+  }
+}
+
+TEST(JpegDecoder, CmykPassesTheInformationStepButNotDecoding) {
+  Bytes jpeg = Picture(8, 8, 4);
+  vzh::Harness h;
+  ASSERT_TRUE(h.Start()) << h.library.Error();
+  vzh::ImageOutcome out = vzh::RunImageRequest(h, jpeg, 3);
+  EXPECT_TRUE(out.infoReported);
+  EXPECT_EQ(out.info.width, 8);
+  EXPECT_EQ(out.info.hasAlpha, 0);
+  EXPECT_EQ(out.status, 1);
+  h.library.Stop();
+}
+
+TEST(JpegDecoder, FatalLibraryErrorsFailTheCall) {
+  Bytes jpeg = Picture(8, 8, 3);
+  for (size_t i = 2; i + 4 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+      jpeg[i + 4] = 12;  // sample precision this build cannot decode
+      break;
+    }
+  }
+  EI_ImageData data = DataOf(jpeg);
+  EI_ImageInfo info{};
+  Destination d(32, 8, 3);
+  EXPECT_EQ(GetJpegInfo(&data, &info) && DecodeJpegImage(&data, &d.info, 1), 0);
+  EXPECT_TRUE(d.GuardIntact());
+}
+
+TEST(JpegDecoder, TruncatedDataFailsWithoutReadingPastIt) {
+  Bytes jpeg = Picture(48, 32, 3);
+  for (size_t n = 0; n + 2 < jpeg.size(); n += 7) {
+    Bytes cut(jpeg.begin(), jpeg.begin() + n);
+    EI_ImageData data = DataOf(cut);
+    Destination d(48 * 4, 32, 3);
+    EXPECT_EQ(DecodeJpegImage(&data, &d.info, 1), 0) << n;
+    EXPECT_TRUE(d.GuardIntact());
+  }
+}
+
+TEST(JpegDecoder, RefusesBadScaleAndNarrowDestinations) {
+  Bytes jpeg = Picture(24, 24, 3);
+  EI_ImageData data = DataOf(jpeg);
+  Destination d(24 * 4, 24, 3);
+  EXPECT_EQ(DecodeJpegImage(&data, &d.info, 0), 0);
+  Destination narrow(11 * 2, 12, 2);  // half of 24 needs 12 pixels a row
+  EXPECT_EQ(DecodeJpegImage(&data, &narrow.info, 2), 0);
+  EXPECT_TRUE(narrow.Untouched());
+  Destination other(24, 24, 5);
+  EXPECT_EQ(DecodeJpegImage(&data, &other.info, 1), 1);
+  EXPECT_TRUE(other.Untouched());
+}
+
+}  // namespace
