@@ -135,13 +135,13 @@
   KEEP(2)                                                                                           \
   ENTRY(3, void, SI_InvalidateIME, (VZ_Object*, short))
 
-#define VZ_ERROR_NOTIFY_FNCS(ENTRY, NULLED, KEEP) ENTRY(0, int, SI_NotifyError, (VZ_Object*, short))
+#define VZ_ERROR_NOTIFY_FNCS(ENTRY, NULLED, KEEP) ENTRY(0, void, SI_NotifyError, (VZ_Object*, short))
 
 #define VZ_MORVA_PLAYER_CONTROL_FNCS(ENTRY, NULLED, KEEP)                                           \
   ENTRY(0, void, SI_Free, (VZ_Object*, void*))                                                                  \
   ENTRY(1, unsigned long, SI_GetMaxAvailablePlayerMemory, (VZ_Object*))                                       \
   ENTRY(2, void*, SI_Malloc, (VZ_Object*, unsigned short))                                                      \
-  ENTRY(3, int, SI_UpdateFrameInterval, (VZ_Object*, unsigned long))                                            \
+  ENTRY(3, void, SI_UpdateFrameInterval, (VZ_Object*, unsigned long))                                           \
   ENTRY(4, int, SI_UpdateBackgroundRegion, (VZ_Object*, EI_Rect*, unsigned short))                              \
   ENTRY(5, void*, SI_ComputeStackBase, (VZ_Object*))
 
@@ -163,7 +163,7 @@
 
 #define VZ_NATIVE_VIDEO_FNCS(ENTRY, NULLED, KEEP)                                                   \
   ENTRY(0, IVideoDecompressorInstance*, SI_NativeVideoCreateDecompressor, (VZ_Object*, void*, unsigned long))   \
-  ENTRY(1, int, SI_NativeVideoDestroyDecompressor, (VZ_Object*, IVideoDecompressorInstance*))
+  ENTRY(1, void, SI_NativeVideoDestroyDecompressor, (VZ_Object*, IVideoDecompressorInstance*))
 
 #define VZ_EXTERNAL_API_FNCS(ENTRY, NULLED, KEEP)                                                   \
   ENTRY(0, int, SI_EvalJS, (VZ_Object*, const char*))                                                           \

@@ -27,6 +27,7 @@ const Setting kSettings[] = {
     {"VZ_LOG", "stderr", "Android log sink: stderr, off, or a file path"},
     {"VZ_AUDIO_OUT", "default", "audio output: default (sound server, else null), null, or a .wav path"},
     {"VZ_AUDIO_FAST", "0", "1: audio writes do not wait for real time (tests, offline rendering)"},
+    {"VZ_DEBUG_FILE", "", "engine debug log file; empty: no debug log"},
 };
 
 }  // namespace

@@ -1,0 +1,121 @@
+// Date and time entry points. Local time is UTC plus the fixed offset the
+// host reported when the interface object was initialized; no time-zone
+// database is consulted. Times are milliseconds since the POSIX epoch.
+#include <sys/time.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "si/DeviceServices.h"
+
+namespace {
+
+const char* const monthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+int64_t ToInt64(const EI_LargeInteger& value) {
+  uint64_t bits = (static_cast<uint64_t>(static_cast<uint32_t>(value.high)) << 32) | value.low;
+  return static_cast<int64_t>(bits);
+}
+
+EI_LargeInteger FromInt64(int64_t value) {
+  uint64_t bits = static_cast<uint64_t>(value);
+  return EI_LargeInteger{static_cast<uint32_t>(bits), static_cast<int32_t>(bits >> 32)};
+}
+
+// Shifts the whole seconds of `time` by `seconds` and keeps its millisecond
+// part, which therefore survives both directions unchanged.
+EI_LargeInteger ShiftSeconds(const EI_LargeInteger& time, int64_t seconds) {
+  int64_t value = ToInt64(time);
+  // Unsigned, so that times at the ends of the range wrap instead of overflowing.
+  uint64_t shifted = static_cast<uint64_t>(value / 1000 + seconds) * 1000u +
+                     static_cast<uint64_t>(value % 1000);
+  return FromInt64(static_cast<int64_t>(shifted));
+}
+
+// The time broken down without any time-zone adjustment: the engine passes
+// local times that are already shifted. The seconds are taken as the
+// engine's 32-bit time value.
+// A 32-bit time breaks down into years 1901 to 2038, so every field fits
+// the narrow types below.
+struct DateParts {
+  unsigned char day, month, hour, minute, second;  // month 1 to 12
+  unsigned short year;
+};
+
+DateParts BreakDown(const EI_LargeInteger& time) {
+  time_t seconds = static_cast<int32_t>(ToInt64(time) / 1000);
+  struct tm parts;
+  std::memset(&parts, 0, sizeof parts);
+  gmtime_r(&seconds, &parts);
+  auto narrow = [](int field) { return static_cast<unsigned char>(field); };
+  return DateParts{narrow(parts.tm_mday), narrow(parts.tm_mon + 1), narrow(parts.tm_hour),
+                   narrow(parts.tm_min),  narrow(parts.tm_sec),
+                   static_cast<unsigned short>(parts.tm_year + 1900)};
+}
+
+void HandOver(VZ_Object* handle, const char* text, EI_ReturnString* result) {
+  WMClientInterface* host = SIInterface::HostOf(handle);
+  if (vz::device::WantsUTF16(host)) {
+    SIInterface::SI_ConvertCStringToUTF16String(
+        handle, text, static_cast<unsigned int>(std::strlen(text)), result);
+  } else if (result != nullptr && result->setString != nullptr) {
+    result->setString(result, text);
+  }
+}
+
+}  // namespace
+
+int SIInterface::SI_GetUTCTimeStamp(VZ_Object*, EI_LargeInteger* now) {
+  if (now == nullptr) return 0;
+  struct timeval clock;
+  gettimeofday(&clock, nullptr);
+  *now = FromInt64(static_cast<int64_t>(clock.tv_sec) * 1000 + clock.tv_usec / 1000);
+  return 1;
+}
+
+int SIInterface::SI_ConvertUTCToLocalTime(VZ_Object*, const EI_LargeInteger* utc,
+                                          EI_LargeInteger* local) {
+  if (utc == nullptr || local == nullptr) return 0;
+  *local = ShiftSeconds(*utc, secDiffFromUTC);
+  std::printf("utc to local:%lu %lu\n", static_cast<unsigned long>(local->low),
+              static_cast<unsigned long>(static_cast<uint32_t>(local->high)));
+  return 1;
+}
+
+int SIInterface::SI_ConvertLocalToUTCTime(VZ_Object*, const EI_LargeInteger* local,
+                                          EI_LargeInteger* utc) {
+  if (local == nullptr || utc == nullptr) return 0;
+  *utc = ShiftSeconds(*local, -static_cast<int64_t>(secDiffFromUTC));
+  std::printf("local to utc:%lu %lu\n", static_cast<unsigned long>(utc->low),
+              static_cast<unsigned long>(static_cast<uint32_t>(utc->high)));
+  return 1;
+}
+
+int SIInterface::SI_FormatDate(VZ_Object* handle, const EI_LargeInteger* time, unsigned long flags,
+                               EI_ReturnString* result) {
+  vz::device::Trace(HostOf(handle), "SI_FormatDate\r\n");
+  if (time == nullptr) return 0;
+  DateParts parts = BreakDown(*time);
+  char text[26] = {};
+  if (flags & 0x400)
+    std::snprintf(text, sizeof text, "%02d %s %04d", parts.day, monthNames[parts.month - 1],
+                  parts.year);
+  else
+    std::snprintf(text, sizeof text, "%02d:%02d:%04d", parts.day, parts.month, parts.year);
+  HandOver(handle, text, result);
+  return 1;
+}
+
+int SIInterface::SI_FormatTimeOfDay(VZ_Object* handle, const EI_LargeInteger* time, unsigned long,
+                                    EI_ReturnString* result) {
+  vz::device::Trace(HostOf(handle), "SI_FormatTimeOfDay\r\n");
+  if (time == nullptr) return 0;
+  DateParts parts = BreakDown(*time);
+  char text[26] = {};
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", parts.hour, parts.minute, parts.second);
+  HandOver(handle, text, result);
+  return 1;
+}

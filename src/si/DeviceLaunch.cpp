@@ -1,0 +1,115 @@
+// SI_Launch: starts a program with the engine's arguments. The program is
+// executed directly (execv), never through a shell, so no argument is ever
+// interpreted.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "si/DeviceServices.h"
+#include "util/Encoding.h"
+#include "vorazaduz/TextRecord.h"
+
+namespace {
+
+// A new zero-terminated copy of the argument's first `length` characters,
+// narrowed to 8 bits when it is UTF-16. The copy also ends where the text
+// (or its narrowed form, which a unit with a zero low byte ends) ends, so
+// nothing past it is read. Null for a missing argument.
+char* CopyArgument(const EI_Text* text) {
+  if (text == nullptr || text->characters == nullptr) return nullptr;
+  const char* source = static_cast<const char*>(text->characters);
+  char* narrowed = nullptr;
+  if (text->encoding == 2) source = narrowed = utfTocstr(source);
+  size_t count = strnlen(source, text->length > 0 ? static_cast<size_t>(text->length) : 0);
+  char* copy = new char[count + 1];
+  std::memcpy(copy, source, count);
+  copy[count] = '\0';
+  delete[] narrowed;
+  return copy;
+}
+
+// A failed start leaves the byte 't' in the pipe, followed by errno.
+const size_t kFailureBytes = 1 + sizeof(int);
+
+// Runs in a child of a process that may have other threads: from fork to
+// execv only async-signal-safe calls, and _exit so that none of the
+// parent's exit handlers or stdio buffers run a second time.
+[[noreturn]] void ReportFailedStart(int pipeEnd) {
+  int error = errno;
+  char message[kFailureBytes];
+  message[0] = 't';
+  std::memcpy(message + 1, &error, sizeof error);
+  ssize_t written = write(pipeEnd, message, sizeof message);
+  (void)written;  // nothing more a failing child can do
+  // The pipe end closes as the process ends, so the caller's read returns
+  // only once this child is gone.
+  _exit(0);
+}
+
+// The first child hands the program to a grandchild and leaves at once: the
+// caller reaps it straight away, and the orphaned program is reaped by the
+// system when it ends, so no launch leaves a zombie behind.
+[[noreturn]] void StartProgram(int readEnd, int writeEnd, char* const* argv) {
+  close(readEnd);
+  pid_t program = _Fork();
+  if (program < 0) ReportFailedStart(writeEnd);
+  if (program > 0) _exit(0);
+  execv(argv[0], argv);
+  ReportFailedStart(writeEnd);
+}
+
+// Reads until every writer has closed the pipe (the program was executed or
+// its start failed); true on a failed start, with the child's errno.
+bool StartFailed(int readEnd, int* error) {
+  char message[kFailureBytes] = {};
+  size_t got = 0;
+  for (;;) {
+    char buffer[16];
+    ssize_t n = read(readEnd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n && got < sizeof message; ++i) message[got++] = buffer[i];
+  }
+  *error = 0;
+  if (got == sizeof message) std::memcpy(error, message + 1, sizeof *error);
+  return got > 0;
+}
+
+void ReleaseVector(std::vector<char*>& argv) {
+  for (char* argument : argv) delete[] argument;
+}
+
+}  // namespace
+
+int SIInterface::SI_Launch(VZ_Object* handle, unsigned short count, const EI_Text** arguments,
+                           EI_PlayerEventInfo*, short) {
+  vz::device::Trace(HostOf(handle), "SI_Launch\r\n");
+  if (count == 0 || arguments == nullptr) return 0;
+  // A null argument leaves its slot null, which ends the vector there.
+  std::vector<char*> argv(count + 1, nullptr);
+  for (unsigned short i = 0; i < count; ++i) argv[i] = CopyArgument(arguments[i]);
+  int fds[2];
+  if (argv[0] == nullptr || pipe2(fds, O_CLOEXEC) != 0) {
+    ReleaseVector(argv);
+    return 0;
+  }
+  pid_t child = fork();
+  if (child == 0) StartProgram(fds[0], fds[1], argv.data());
+  close(fds[1]);
+  int error = 0;
+  bool failed = child < 0 || StartFailed(fds[0], &error);
+  close(fds[0]);
+  while (child > 0 && waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  ReleaseVector(argv);
+  if (failed && child > 0) {
+    errno = error;
+    std::perror("Error:");
+  }
+  return failed ? 0 : 1;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// One codec's decoder library with its component, shared by every decompressor
+// instance of that codec that the engine holds.
+#include <cstdint>
+
+#include "video/DynamicLibrary.h"
+
+class PlatformDynamicLibrary_VideoDecompressor : public PlatformDynamicLibrary_Entanglement {
+ public:
+  PlatformDynamicLibrary_VideoDecompressor(uint32_t codecType, void* context);
+  // Terminates; the base then frees m_dllPath.
+  ~PlatformDynamicLibrary_VideoDecompressor() override;
+
+  // Releases the component but leaves the library mapped: once loaded, a
+  // decoder library stays in the process.
+  int PlatformUnload() override;
+  // The library name for m_codecType; null for a codec without one.
+  const char* GetDllName() const override;
+
+  // Loads the library, registers its factory and obtains and starts its
+  // component; 1 on success.
+  int Initialize();
+  int Terminate();
+
+  IGenericComponent* m_component;
+  uint32_t m_codecType;
+  CFFrameworkObject m_framework;
+  IRegistrationBroker m_broker;
+  const char* m_h263Library;
+  const char* m_vp6Library;
+  const char* m_h264Library;
+};
