@@ -2,6 +2,8 @@
 // Records the engine exchanges with the URL stream functions.
 #include <stdint.h>
 
+#include "vorazaduz/NetworkBuffer.h"  // the buffer the library fills; type 4: seekable
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -30,14 +32,6 @@ typedef struct EI_URLStreamInfo {
   int32_t unused19;
   const char* playerVersion;  // sent in the version header
 } EI_URLStreamInfo;
-
-// An engine buffer that the library fills.
-typedef struct EI_NetworkBufferInfo {
-  unsigned char* data;  // engine memory
-  uint32_t capacity;    // bytes available at data
-  uint32_t length;      // bytes filled, written by the library
-  int32_t type;         // 4: a seekable stream that stays registered after completion
-} EI_NetworkBufferInfo;
 
 // Every stream type reports the same nine response headers, in this order.
 enum { kStreamHeaderCount = 9 };
