@@ -36,7 +36,9 @@ struct Load {
   unsigned dropAt = 0;
   bool seekable = false;
   bool cancelled = false;  // a cancel returned 1: nothing may follow
-  int cancelAtTick = -1;
+  // The engine cancels once this many bytes arrived (0: at once, before
+  // any response; -1: never).
+  long cancelAfter = -1;
   // Where the next delivered byte belongs; a seek moves it.
   unsigned long position = 0;
   unsigned long bytes = 0;
@@ -77,8 +79,10 @@ class StreamLoad : public ::testing::Test {
       s.kind = i % 3 == 0 ? Kind::Normal : i % 3 == 1 ? Kind::Drop : Kind::Trickle;
       if (s.kind == Kind::Trickle && slowTrickles && i % 2 == 0) s.kind = Kind::SlowTrickle;
       s.seekable = s.kind == Kind::Normal && i % 4 == 0;
-      if (!s.seekable && i % 5 == 4) s.cancelAtTick = ticks + 5 + 7 * (i / 5);
+      if (!s.seekable && i % 5 == 4) s.cancelAfter = 8192;
+      if (!s.seekable && i % 10 == 7) s.cancelAfter = 0;
       Open(s, trickleDelay);
+      if (s.cancelAfter == 0) CancelDue(s);
     }
   }
 
@@ -113,15 +117,18 @@ class StreamLoad : public ::testing::Test {
     return sink.dataCalls + (sink.opened ? 1 : 0) + (sink.closed ? 1 : 0);
   }
 
-  // One round of engine work: cancels due at this tick, then two ticks.
-  void Step() {
-    for (auto& [id, s] : loads) {
-      if (s.cancelAtTick != ticks || s.eventsWhenLetGo >= 0) continue;
-      if (vzh::CancelStream(h, id) == 1) {
-        s.cancelled = true;
-        Mark(s);
-      }
+  void CancelDue(Load& s) {
+    if (s.cancelAfter < 0 || static_cast<long>(s.bytes) < s.cancelAfter || s.eventsWhenLetGo >= 0) return;
+    s.cancelAfter = -1;
+    if (vzh::CancelStream(h, s.id) == 1) {
+      s.cancelled = true;
+      Mark(s);
     }
+  }
+
+  // One round of engine work: the cancels that are due, then two ticks.
+  void Step() {
+    for (auto& [id, s] : loads) CancelDue(s);
     long before = streams.Events();
     h.Tick(2);
     ++ticks;
