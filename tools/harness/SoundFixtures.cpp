@@ -69,7 +69,7 @@ WavFile ReadWav(const std::string& path) {
   wav.declaredBytes = LE(&b[40], 4);
   if (LE(&b[4], 4) != 36 + wav.declaredBytes || wav.declaredBytes > b.size() - 44) return wav;
   wav.samples.resize(wav.declaredBytes / 2);
-  std::memcpy(wav.samples.data(), b.data() + 44, wav.samples.size() * 2);
+  if (!wav.samples.empty()) std::memcpy(wav.samples.data(), b.data() + 44, wav.samples.size() * 2);
   wav.ok = true;
   return wav;
 }
