@@ -16,10 +16,15 @@ status_t Thread::run(const char* name, int32_t, size_t stack) {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   if (stack != 0) pthread_attr_setstacksize(&attr, stack);
+  // Set before the thread exists: the thread itself reads it when it calls
+  // requestExitAndWait, and thread creation orders this write before that.
+  m_started = true;
   int error = pthread_create(&m_thread, &attr, &Thread::Entry, this);
   pthread_attr_destroy(&attr);
-  if (error != 0) return UNKNOWN_ERROR;
-  m_started = true;
+  if (error != 0) {
+    m_started = false;
+    return UNKNOWN_ERROR;
+  }
   if (name != nullptr) {
     char shortName[16];
     std::strncpy(shortName, name, sizeof shortName - 1);

@@ -39,7 +39,7 @@ class Thread : virtual public RefBase {
   static void* Entry(void* self);
 
   std::atomic<bool> m_exitPending;
-  bool m_started;  // a thread exists and has not been joined; caller's thread only
+  bool m_started;  // a thread exists and has not been joined; written by the caller's thread only
   pthread_t m_thread;
 };
 
