@@ -9,11 +9,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "harness/Library.h"
@@ -50,20 +53,37 @@ struct Load {
   bool closedWhenLetGo = false;
 };
 
-int ThreadCount() {
-  int count = 0;
+// The names of the process's threads, sorted.
+std::vector<std::string> Threads() {
+  std::vector<std::string> names;
   DIR* tasks = opendir("/proc/self/task");
-  if (tasks == nullptr) return -1;
-  while (dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.' ? 1 : 0;
+  if (tasks == nullptr) return names;
+  while (dirent* entry = readdir(tasks)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    names.push_back(name);
+  }
   closedir(tasks);
-  return count;
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
+  return text;
 }
 
 class StreamLoad : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("VZ_LOG", "off", 1);  // fifty workers' restart and failure lines
-    threadsBefore = ThreadCount();
+    // A sanitizer runtime may start a helper thread at the first thread
+    // creation; one thread made and joined here puts it in the baseline.
+    std::thread([] {}).join();
+    threadsBefore = Threads();
     ASSERT_TRUE(server.Start(vzh::NetScript("http_server.py"))) << server.Error();
     ASSERT_TRUE(h.Start()) << h.library.Error();
     started = std::chrono::steady_clock::now();
@@ -226,7 +246,7 @@ class StreamLoad : public ::testing::Test {
     }
   }
 
-  int threadsBefore = 0;
+  std::vector<std::string> threadsBefore;
   int ticks = 0;
   std::chrono::steady_clock::time_point started;
   vzh::ServerProcess server;
@@ -254,7 +274,7 @@ TEST_F(StreamLoad, FaultyServerCancelsSeeksResetAndRelease) {
   ASSERT_TRUE(RunUntil([&] { return WaveSettled(51, true); })) << "seeks were not delivered";
   LetGo(51);
   h.library.Stop();
-  int threadsAfter = ThreadCount();
+  std::vector<std::string> threadsAfter = Threads();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
   unsigned long bytes = 0;
@@ -265,7 +285,7 @@ TEST_F(StreamLoad, FaultyServerCancelsSeeksResetAndRelease) {
     const vzh::StreamSink& sink = streams.Sink(id);
     ++ends[s.cancelled ? "cancelled" : !s.closedWhenLetGo && id <= kStreams ? "reset" : sink.closed && sink.success ? "complete" : sink.closed ? "failed" : "held or released"];
   }
-  EXPECT_EQ(threadsAfter, threadsBefore) << "threads outlived the release";
+  EXPECT_EQ(Joined(threadsAfter), Joined(threadsBefore)) << "threads outlived the release";
   // The scenario reached every kind of ending it is meant to test.
   for (const char* end : {"cancelled", "reset", "complete", "failed", "held or released"}) EXPECT_GT(ends[end], 0) << end;
   rusage usage{};
