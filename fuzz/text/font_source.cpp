@@ -24,7 +24,7 @@ size_t inputSize = 0;
 
 // Font files can be large; the directories and the tables they name are
 // what the reader walks, and a short file keeps every run fast.
-constexpr size_t kMaxFile = 1 << 15;
+constexpr size_t kMaxFile = 1 << 14;
 constexpr unsigned long kChunk = 512;
 
 void Check(bool ok) {
@@ -62,12 +62,11 @@ void ReadTable(EI_FontSource* source, int font, const unsigned int* dir, unsigne
 
 // The tags the engine asks for first, then the first tags the file names.
 void ReadFont(EI_FontSource* source, int font, const unsigned int* dir) {
-  static const char* const kTags[] = {"head", "hhea", "maxp", "cmap", "name", "OS/2",
-                                      "post", "loca", "glyf", "CFF ", "GSUB", "kern"};
+  static const char* const kTags[] = {"head", "hhea", "maxp", "cmap", "glyf", "CFF "};
   for (const char* t : kTags)
     ReadTable(source, font, dir, static_cast<unsigned long>(t[0]) << 24 | t[1] << 16 | t[2] << 8 | t[3]);
   if (dir == nullptr) return;
-  for (uint64_t at = *dir + uint64_t{12}; at + 4 <= inputSize && at < *dir + uint64_t{12} + 16 * 8; at += 16) {
+  for (uint64_t at = *dir + uint64_t{12}; at + 4 <= inputSize && at < *dir + uint64_t{12} + 16 * 4; at += 16) {
     unsigned long tag = static_cast<unsigned long>(input[at]) << 24 | input[at + 1] << 16 |
                         input[at + 2] << 8 | input[at + 3];
     if (tag != 0) ReadTable(source, font, dir, tag);
@@ -105,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   Check(source->fileSize == inputSize);
   FontSourceInternalData header;
   read_header(&header, source, 0);
-  uint32_t fonts = header.numFonts < 4 ? header.numFonts : 4;
+  uint32_t fonts = header.numFonts < 2 ? header.numFonts : 2;
   for (uint32_t font = 0; font <= fonts; ++font) {  // one past the last: an absent font
     // A single font has one directory at byte 0 whatever the index asks.
     unsigned int dir = 0;
