@@ -4,8 +4,10 @@
 #   ./run.sh test    set up, build, run the whole test suite: plain build,
 #                    AddressSanitizer + UndefinedBehaviorSanitizer build,
 #                    ThreadSanitizer build of the threaded suites, and the
-#                    32-bit layout check of the public headers
+#                    32-bit layout check of the public headers, then every
+#                    fuzz target for 60 seconds
 #   ./run.sh quick   the plain build's tests only
+#   ./run.sh fuzz [SECONDS]   every fuzz target for SECONDS (default 60)
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -57,9 +59,14 @@ case "${1:-}" in
     build build-tsan -DCMAKE_BUILD_TYPE=Debug -DVZ_SANITIZE=thread -DVZ_BUILD_BENCH=OFF
     TSAN_OPTIONS=halt_on_error=1 run_ctest build-tsan -L threaded
     tests/abi/check_32bit_layout.sh
+    fuzz/run_fuzzers.sh 60
+    ;;
+  fuzz)
+    install_packages
+    fuzz/run_fuzzers.sh "${2:-60}"
     ;;
   *)
-    echo "usage: ./run.sh demo|test|quick" >&2
+    echo "usage: ./run.sh demo|test|quick|fuzz [SECONDS]" >&2
     exit 2
     ;;
 esac

@@ -10,8 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
+// clang-format off: jpeglib.h needs size_t and FILE declared first
 #include <jpeglib.h>
+// clang-format on
 
 #include "harness/ImageFixtures.h"
 

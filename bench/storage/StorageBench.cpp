@@ -28,8 +28,9 @@ std::string Name(int j) { return "obj" + std::to_string(j); }
 // The library, a data directory for it, and one for the plain loops.
 struct Fixture {
   Fixture() {
-    char pattern[] = "/tmp/vz-bench-store-XXXXXX";
-    dir = mkdtemp(pattern);
+    const char* tmp = std::getenv("TMPDIR");
+    dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vz-bench-store-XXXXXX";
+    if (mkdtemp(&dir[0]) == nullptr) std::abort();
     setenv("VZ_DATA_DIR", dir.c_str(), 1);
     h.host.storageTotalLimit = 64 << 20;
     h.host.storageNameSpaceLimit = 1 << 20;
@@ -41,8 +42,10 @@ struct Fixture {
   }
   ~Fixture() {
     h.library.Stop();
-    nftw(dir.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return std::remove(p); },
-         16, FTW_DEPTH | FTW_PHYS);
+    nftw(
+        dir.c_str(),
+        [](const char* p, const struct stat*, int, struct FTW*) { return std::remove(p); }, 16,
+        FTW_DEPTH | FTW_PHYS);
   }
   std::string PlainPath(int i, int j) const {
     return plain + "/ns" + std::to_string(i) + "/" + Name(j);
@@ -109,7 +112,8 @@ void BM_PlainAtomicWrite(benchmark::State& state) {
     if (fd < 0 || write(fd, kValue.data(), kValue.size()) != static_cast<ssize_t>(kValue.size()))
       state.SkipWithError("plain write failed");
     close(fd);
-    if (rename(scratch.c_str(), f.PlainPath(i, j).c_str()) != 0) state.SkipWithError("rename failed");
+    if (rename(scratch.c_str(), f.PlainPath(i, j).c_str()) != 0)
+      state.SkipWithError("rename failed");
   });
 }
 
@@ -145,7 +149,8 @@ void BM_SyncSize(benchmark::State& state) {
   Fixture& f = F();
   ForEachObject(state, [&](int i, int j) {
     unsigned long size = 0;
-    if (!f.t->SI_GetPersistentDataSizeSync(f.h.Handle(), NameSpace(i).c_str(), Name(j).c_str(), &size) ||
+    if (!f.t->SI_GetPersistentDataSizeSync(f.h.Handle(), NameSpace(i).c_str(), Name(j).c_str(),
+                                           &size) ||
         size != kValue.size())
       state.SkipWithError("size failed");
   });
@@ -187,17 +192,18 @@ void BM_AsyncGet(benchmark::State& state) {
   });
 }
 
-// Writes first, so the size and read benchmarks find every object.
-BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainAtomicWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SyncSet)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_AsyncSet)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainStat)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SyncSize)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_AsyncSize)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SyncGet)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_AsyncGet)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Writes first, so the size and read benchmarks find every object. Rates are
+// per second of wall time: the engine thread waits for the disk too.
+BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PlainAtomicWrite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SyncSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_AsyncSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PlainStat)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SyncSize)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_AsyncSize)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SyncGet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_AsyncGet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

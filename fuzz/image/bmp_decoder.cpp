@@ -2,6 +2,7 @@
 #include "ImageFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-  return imagefuzz::Run(bytes, size, false, GetBmpInfo,
-                        [](const EI_ImageData* d, EI_DecodeImageInfo* o, int) { return DecodeBmpImage(d, o); });
+  return imagefuzz::Run(
+      bytes, size, false, GetBmpInfo,
+      [](const EI_ImageData* d, EI_DecodeImageInfo* o, int) { return DecodeBmpImage(d, o); });
 }

@@ -2,7 +2,7 @@
 // Records the engine exchanges with the URL stream functions.
 #include <stdint.h>
 
-#include "vorazaduz/NetworkBuffer.h"  // the buffer the library fills; type 4: seekable
+#include "vorazaduz/NetworkBuffer.h"
 
 #ifdef __cplusplus
 extern "C" {

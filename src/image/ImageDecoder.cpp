@@ -69,10 +69,15 @@ int ImageDecoder::ChooseScale(bool isJpeg, unsigned width, unsigned height) {
 
 int ImageDecoder::HandleImageInfoRequest(unsigned long requestId, const EI_ImageData* data) {
   if (data == nullptr) return 0;
-  ImageRequest* r = new (std::nothrow) ImageRequest{this, requestId, *data, nullptr,
-                                                    kWaitingForInfo, 0};
+  ImageRequest* r =
+      new (std::nothrow) ImageRequest{this, requestId, *data, nullptr, kWaitingForInfo, 0};
   if (r == nullptr) return 0;
-  m_requests.push_back(r);
+  try {
+    m_requests.push_back(r);
+  } catch (const std::bad_alloc&) {
+    delete r;
+    return 0;
+  }
   return 1;
 }
 
@@ -80,6 +85,12 @@ int ImageDecoder::CancelImageRequest(unsigned long requestId) {
   auto it = std::find_if(m_requests.begin(), m_requests.end(),
                          [&](const ImageRequest* r) { return r->m_requestId == requestId; });
   if (it == m_requests.end()) return 0;
+  if (*it == m_active) {
+    // The engine cancels the request whose callback is running: its step
+    // drops it once the callback has returned.
+    m_activeCancelled = true;
+    return 1;
+  }
   delete *it;
   m_requests.erase(it);
   return 1;
@@ -95,18 +106,33 @@ void ImageDecoder::TimerTick(unsigned long) {
   }
 }
 
+EI_DecodeImageInfo* ImageDecoder::NotifyInfo(ImageRequest* r, EI_ImageInfo* info) {
+  VZ_Object* engine = nullptr;
+  EI_ImageCallbacks* cb = Callbacks(m_host, &engine);
+  if (cb == nullptr || cb->notifyImageInfo == nullptr) return nullptr;
+  ActiveScope active(this, r);
+  EI_DecodeImageInfo* decodeInfo = cb->notifyImageInfo(engine, r->m_requestId, info);
+  return m_activeCancelled ? nullptr : decodeInfo;
+}
+
+void ImageDecoder::NotifyDone(ImageRequest* r, int status) {
+  VZ_Object* engine = nullptr;
+  EI_ImageCallbacks* cb = Callbacks(m_host, &engine);
+  if (cb == nullptr || cb->notifyImageDone == nullptr) return;
+  ActiveScope active(this, r);
+  cb->notifyImageDone(engine, r->m_requestId, status);
+}
+
 void ImageDecoder::RemoveFront() {
   delete m_requests.front();
   m_requests.erase(m_requests.begin());
 }
 
 void ImageDecoder::ProcessImageInfoRequest(ImageRequest* r) {
-  VZ_Object* engine = nullptr;
   Format format = Detect(&r->m_imageData);
   EI_ImageInfo info = {};
   if (!ReadInfo(format, &r->m_imageData, &info)) {
-    EI_ImageCallbacks* cb = Callbacks(m_host, &engine);
-    if (cb != nullptr && cb->notifyImageDone != nullptr) cb->notifyImageDone(engine, r->m_requestId, 1);
+    NotifyDone(r, 1);
     RemoveFront();
     return;
   }
@@ -114,11 +140,8 @@ void ImageDecoder::ProcessImageInfoRequest(ImageRequest* r) {
   info.width = static_cast<uint16_t>(info.width / r->m_scale);
   info.height = static_cast<uint16_t>(info.height / r->m_scale);
   info.scale = static_cast<uint16_t>(r->m_scale);
-  EI_ImageCallbacks* cb = Callbacks(m_host, &engine);
-  EI_DecodeImageInfo* decodeInfo = nullptr;
-  if (cb != nullptr && cb->notifyImageInfo != nullptr)
-    decodeInfo = cb->notifyImageInfo(engine, r->m_requestId, &info);
-  if (decodeInfo == nullptr) {  // declined: nothing more is reported
+  EI_DecodeImageInfo* decodeInfo = NotifyInfo(r, &info);
+  if (decodeInfo == nullptr) {  // declined or cancelled: nothing more is reported
     RemoveFront();
     return;
   }
@@ -134,8 +157,6 @@ void ImageDecoder::ProcessImageDecodeRequest(ImageRequest* r) {
     Format format = Detect(&r->m_imageData);
     status = Decode(format, &r->m_imageData, r->m_decodeInfo, r->m_scale) ? 0 : 1;
   }
-  VZ_Object* engine = nullptr;
-  EI_ImageCallbacks* cb = Callbacks(m_host, &engine);
-  if (cb != nullptr && cb->notifyImageDone != nullptr) cb->notifyImageDone(engine, r->m_requestId, status);
+  NotifyDone(r, status);
   RemoveFront();
 }

@@ -15,10 +15,10 @@ class ImageDecoder : public GenTimerListener {
   struct ImageRequest {
     ImageDecoder* m_owner;
     unsigned long m_requestId;
-    EI_ImageData m_imageData;  // the descriptor only: the bytes stay the engine's
+    EI_ImageData m_imageData;          // the descriptor only: the bytes stay the engine's
     EI_DecodeImageInfo* m_decodeInfo;  // the engine's, null until it answers
-    int m_state;  // kWaitingForInfo or kWaitingForDecode
-    int m_scale;  // 1 to 8, chosen by the information step
+    int m_state;                       // kWaitingForInfo or kWaitingForDecode
+    int m_scale;                       // 1 to 8, chosen by the information step
   };
   static constexpr int kWaitingForInfo = 1;
   static constexpr int kWaitingForDecode = 2;
@@ -40,8 +40,24 @@ class ImageDecoder : public GenTimerListener {
   static int ChooseScale(bool isJpeg, unsigned width, unsigned height);
 
  private:
+  // The engine callbacks; while one runs, its request is the active one.
+  EI_DecodeImageInfo* NotifyInfo(ImageRequest* request, EI_ImageInfo* info);
+  void NotifyDone(ImageRequest* request, int status);
   void RemoveFront();
 
-  WMClientInterface* m_host;  // not owned
+  struct ActiveScope {
+    ActiveScope(ImageDecoder* d, ImageRequest* r) : decoder(d) {
+      decoder->m_active = r;
+      decoder->m_activeCancelled = false;
+    }
+    ~ActiveScope() { decoder->m_active = nullptr; }
+    ImageDecoder* decoder;
+  };
+
+  WMClientInterface* m_host;              // not owned
   std::vector<ImageRequest*> m_requests;  // arrival order; owned
+  // The request at the front whose engine callback is running, and whether
+  // the engine cancelled it from inside that callback.
+  ImageRequest* m_active = nullptr;
+  bool m_activeCancelled = false;
 };

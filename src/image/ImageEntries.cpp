@@ -18,7 +18,8 @@ short SIInterface::SI_GetImageInfo(VZ_Object* handle, unsigned long requestId,
   if (host == nullptr) return 0;
   host->logMessage("SI_GetImageInfo\r\n");
   ImageDecoder* decoder = DecoderOf(handle);
-  return decoder != nullptr ? static_cast<short>(decoder->HandleImageInfoRequest(requestId, data)) : 0;
+  return decoder != nullptr ? static_cast<short>(decoder->HandleImageInfoRequest(requestId, data))
+                            : 0;
 }
 
 short SIInterface::SI_CancelImageRequest(VZ_Object* handle, unsigned long requestId) {

@@ -1,12 +1,12 @@
 // JPEG through libjpeg (version 62 interface). A fatal libjpeg error jumps
 // back to the guarded step, which fails the call; the process never ends.
-#include <cstdio>  // jpeglib.h needs FILE
-
-#include <jpeglib.h>
-
 #include <csetjmp>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+// clang-format off: jpeglib.h needs size_t and FILE declared first
+#include <jpeglib.h>
+// clang-format on
 
 #include "image/ImageFormats.h"
 

@@ -61,8 +61,8 @@ bool ReadHeader(PngSession* s) {
   png_set_read_fn(s->png, &s->source, ReadPNGFunc);
   png_set_sig_bytes(s->png, kSignatureBytes);
   png_read_info(s->png, s->info);
-  png_get_IHDR(s->png, s->info, &s->width, &s->height, &s->bitDepth, &s->colourType,
-               &s->interlace, nullptr, nullptr);
+  png_get_IHDR(s->png, s->info, &s->width, &s->height, &s->bitDepth, &s->colourType, &s->interlace,
+               nullptr, nullptr);
   return vz::image::DimensionsFit(s->width, s->height);
 }
 
@@ -126,7 +126,8 @@ void SetTransforms(PngSession* s, PngKind kind) {
   png_set_gamma(s->png, 2.2, fileGamma);
   png_set_bgr(s->png);
   bool hasAlphaChannel = (s->colourType & PNG_COLOR_MASK_ALPHA) != 0;
-  if (!hasAlphaChannel && !(gray && s->bitDepth <= 8)) png_set_filler(s->png, 0xFFFF, PNG_FILLER_AFTER);
+  if (!hasAlphaChannel && !(gray && s->bitDepth <= 8))
+    png_set_filler(s->png, 0xFFFF, PNG_FILLER_AFTER);
   png_set_interlace_handling(s->png);
   png_read_update_info(s->png, s->info);
 }

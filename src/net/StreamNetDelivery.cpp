@@ -1,8 +1,11 @@
 // The download buffer of a network request and the delivery of its bytes
 // into engine buffers. Every function runs with the registry lock held: the
 // write callback's on the worker thread, the others on the engine thread.
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "net/StreamNetRequest.h"
 #include "net/StreamText.h"
@@ -23,23 +26,41 @@ bool StreamNetRequest::CopyData(const unsigned char* bytes, int count) {
   if (needed > m_bufCapacity) {
     long long capacity = NextBufferCapacity(needed, m_bufCapacity);
     if (capacity < 0) return false;
-    unsigned char* grown = new (std::nothrow) unsigned char[capacity];
+    // realloc moves a large buffer by remapping its pages rather than
+    // copying them; on failure the old buffer stays as it was.
+    void* grown = std::realloc(m_buffer, static_cast<size_t>(capacity));
     if (grown == nullptr) return false;
-    if (m_buffer != nullptr) std::memcpy(grown, m_buffer, m_bufLen);
-    delete[] m_buffer;
-    m_buffer = grown;
+    m_buffer = static_cast<unsigned char*>(grown);
     m_bufCapacity = static_cast<int>(capacity);
   }
+  if (needed > m_prefaulted) Prefault(needed);
   std::memcpy(m_buffer + m_bufLen, bytes, count);
   m_bufLen += count;
   return true;
 }
 
+// A whole stream is kept in memory, so every page of the buffer is written
+// once. Faulting the pages in ahead of the data, a megabyte at a time, costs
+// far less than taking one fault per page inside the copies. Where the
+// system cannot do that, the pages simply fault in as they are written.
+void StreamNetRequest::Prefault(long long needed) {
+  const long long kAhead = 1 << 20;
+  const uintptr_t kPage = 4096;
+  long long to = needed + kAhead < m_bufCapacity ? needed + kAhead : m_bufCapacity;
+  uintptr_t base = reinterpret_cast<uintptr_t>(m_buffer);
+  uintptr_t start = (base + static_cast<uintptr_t>(m_prefaulted) + kPage - 1) & ~(kPage - 1);
+  uintptr_t end = (base + static_cast<uintptr_t>(to)) & ~(kPage - 1);
+#ifdef MADV_POPULATE_WRITE
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#endif
+  m_prefaulted = static_cast<int>(to);
+}
+
 void StreamNetRequest::ClearStreamBuffer() {
   if (m_buffer == nullptr) return;
-  delete[] m_buffer;
+  std::free(m_buffer);
   m_buffer = nullptr;
-  m_bufLen = m_bufSent = m_bufCapacity = 0;
+  m_bufLen = m_bufSent = m_bufCapacity = m_prefaulted = 0;
 }
 
 // A buffer without memory is ignored: there is nothing to fill.

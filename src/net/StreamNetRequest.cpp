@@ -30,6 +30,7 @@ const int kMaxTimeoutRestarts = 2;
 const int kMaxFatalRestarts = 5;
 const int kFatalRestartPauseMs = 200;
 const long kMaxRedirects = 30;
+const long kReceiveBufferSize = 256 * 1024;
 
 char* DecodedCopy(const char* text) {
   if (text == nullptr) return nullptr;
@@ -91,7 +92,7 @@ StreamNetRequest::~StreamNetRequest() {
   delete[] m_scheme;
   delete[] m_host;
   delete[] m_postData;
-  delete[] m_buffer;
+  std::free(m_buffer);
   delete[] m_version;
   delete[] m_contentType;
   if (m_headerText != nullptr) delete[] m_headerText->text;
@@ -222,6 +223,8 @@ void StreamNetRequest::SetOptions(const char* url) {
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &StreamNetRequest::ProgressCallback);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, this);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  // Larger reads mean fewer write callbacks, each of which takes the lock.
+  curl_easy_setopt(c, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, vz::settings::GetInt("VZ_LOW_SPEED_TIME", 60));
   // Redirects stay within the three schemes and end after a fixed number,
@@ -238,6 +241,11 @@ void StreamNetRequest::ReleaseTransfer() {
   m_requestHeaders = nullptr;
   if (m_curl != nullptr) curl_easy_cleanup(m_curl);
   m_curl = nullptr;
+}
+
+std::string StreamNetRequest::FinalURL() {
+  MPLock hold(m_owner->m_lock);
+  return m_finalURL != nullptr ? m_finalURL : "";
 }
 
 void StreamNetRequest::Fail(int code) {
@@ -303,15 +311,12 @@ StreamNetRequest::Next StreamNetRequest::OnResponseCode(long code, RunCounters& 
     }
   }
   // A 3xx here is a redirect that was not followed: the data never came.
+  // The host hears of a video-service failure before the failure becomes
+  // visible to the tick, so it always knows by the time the engine does.
   if (code >= 300 && code <= 599) {
-    Fail(static_cast<int>(code));
     ReleaseTransfer();
-    std::string finalURL;
-    {
-      MPLock hold(m_owner->m_lock);
-      finalURL = m_finalURL != nullptr ? m_finalURL : "";
-    }
-    if (code >= 400 && checkIfYoutubeVideo(finalURL.c_str())) m_owner->notifyErr("m_result_code=400||500");
+    if (code >= 400 && checkIfYoutubeVideo(FinalURL().c_str())) m_owner->notifyErr("m_result_code=400||500");
+    Fail(static_cast<int>(code));
     return Next::End;
   }
   {
@@ -327,10 +332,9 @@ StreamNetRequest::Next StreamNetRequest::OnTransferError(CURLcode result, RunCou
                                                          const char* url) {
   bool restart;
   int bufLen, bufSent;
-  std::string finalURL;
+  std::string finalURL = FinalURL();
   {
     MPLock hold(m_owner->m_lock);
-    finalURL = m_finalURL != nullptr ? m_finalURL : "";
     bufLen = m_bufLen;
     bufSent = m_bufSent;
     restart = bufLen > bufSent && finalURL.find("videoplayback") != std::string::npos &&
@@ -346,11 +350,11 @@ StreamNetRequest::Next StreamNetRequest::OnTransferError(CURLcode result, RunCou
     return Next::Restart;
   }
   STREAM_LOG("Curl Download Failed. Error #%d\n", static_cast<int>(result));
-  Fail(static_cast<int>(result));
   ReleaseTransfer();
   if (checkIfYoutubeVideo(finalURL.c_str()))
     m_owner->notifyErr("CURLE_COULDNT_CONNECT|CURLE_OPERATION_TIMEDOUT");
   else
     STREAM_LOG("Fatal errors occurred: id:%d code:%d url:%s", m_id, static_cast<int>(result), url);
+  Fail(static_cast<int>(result));
   return Next::End;
 }

@@ -4,6 +4,8 @@
 // registry's tick picks them up. The worker never calls the engine.
 #include <curl/curl.h>
 
+#include <string>
+
 #include "net/StreamRequest.h"
 
 class StreamNetRequest : public StreamRequest {
@@ -29,6 +31,7 @@ class StreamNetRequest : public StreamRequest {
   // the buffer cannot grow: the stream then fails.
   bool CopyData(const unsigned char* bytes, int count);
   void ClearStreamBuffer();
+  void Prefault(long long needed);
   // Builds the header set from the collected header text (lock held).
   void SetHeaderValues(long status);
   // FTP hands over control lines but never a header block: when body bytes
@@ -49,7 +52,7 @@ class StreamNetRequest : public StreamRequest {
   unsigned int m_postDataLength;
   int m_contentLength;  // guarded by m_lock
   char* m_version;
-  unsigned char* m_buffer;  // guarded by m_lock, as are the three counts
+  unsigned char* m_buffer;  // malloc'd; guarded by m_lock, as are the three counts
   int m_bufLen;
   int m_bufSent;
   int m_bufCapacity;
@@ -75,6 +78,7 @@ class StreamNetRequest : public StreamRequest {
   // Guarded by m_lock: status of the response whose headers were reported
   // (0 when its protocol has none, as FTP).
   long m_headerStatus = 0;
+  int m_prefaulted = 0;  // guarded by m_lock: buffer bytes whose pages are in
 
  private:
   struct RunCounters;
@@ -89,6 +93,7 @@ class StreamNetRequest : public StreamRequest {
   void SetOptions(const char* url);
   // The stream fails with `code`, unless it was already delivered in full.
   void Fail(int code);
+  std::string FinalURL();  // a copy, taken under the lock
   void PrepareRestart();
   void ReleaseTransfer();
   bool ShouldRun();

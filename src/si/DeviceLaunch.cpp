@@ -12,7 +12,7 @@
 
 #include "si/DeviceServices.h"
 #include "util/Encoding.h"
-#include "vorazaduz/TextRecord.h"
+#include "vorazaduz/Text.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <new>
 
-#include "net/SocketHandler.h"
-#include "text/FontFreeType.h"
-#include "net/StreamObject.h"
-#include "storage/PersistentStorageHandler.h"
-#include "sound/SoundObject.h"
 #include "image/ImageDecoder.h"
+#include "net/SocketHandler.h"
+#include "net/StreamObject.h"
+#include "sound/SoundObject.h"
+#include "storage/PersistentStorageHandler.h"
+#include "text/FontFreeType.h"
 
 int SIInterface::secDiffFromUTC = 0;
 void* SIInterface::m_SharedMemory = nullptr;
@@ -44,11 +44,11 @@ void SIInterface::initialize(WMClientInterface* host) {
   secDiffFromUTC = host->getSecondsFromUTC();
   std::printf("sec diff :%d\n", secDiffFromUTC);
   m_socketHandler = new SocketHandler(m_host);
+  delete m_imageDecoder;
+  m_imageDecoder = new ImageDecoder(m_host);
   delete m_streamObject;
   m_streamObject = new StreamObject(m_host);
   if (m_storageHandler != nullptr) m_storageHandler->cleanup();
-  delete m_imageDecoder;
-  m_imageDecoder = new ImageDecoder(m_host);
   m_host->setSIInterface(this);
 }
 
@@ -59,19 +59,19 @@ void SIInterface::initSoundObject(int rateCode, int channels) {
 }
 
 void SIInterface::release() {
+  delete m_soundObject;
+  m_soundObject = nullptr;
   delete m_socketHandler;
   m_socketHandler = nullptr;
-  delete m_streamObject;  // its destructor runs Cleanup, which waits for the workers
-  m_streamObject = nullptr;
+  delete m_imageDecoder;
+  m_imageDecoder = nullptr;
   if (m_storageHandler != nullptr) {
     m_storageHandler->HandlePersistentStorageRequests(1);
     delete m_storageHandler;
     m_storageHandler = nullptr;
   }
-  delete m_soundObject;
-  m_soundObject = nullptr;
-  delete m_imageDecoder;
-  m_imageDecoder = nullptr;
+  delete m_streamObject;  // its destructor runs Cleanup, which waits for the workers
+  m_streamObject = nullptr;
 }
 
 void SIInterface::cleanup() {
@@ -105,11 +105,11 @@ void SIInterface::registerWithTimer(GenTimer* timer) {
 
 void SIInterface::unRegisterWithTimer(GenTimer* timer) {
   if (timer == nullptr) return;
-  timer->RemoveTimer(m_socketHandler);
   timer->RemoveTimer(m_streamObject);
+  timer->RemoveTimer(m_socketHandler);
+  timer->RemoveTimer(m_imageDecoder);
   timer->RemoveTimer(m_storageHandler);
   timer->RemoveTimer(m_soundObject);
-  timer->RemoveTimer(m_imageDecoder);
 }
 
 void SIInterface::updateSoundInfo(int value, unsigned long* info) {

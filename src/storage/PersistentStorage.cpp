@@ -1,10 +1,11 @@
 #include "storage/PersistentStorage.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <fcntl.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -209,6 +210,7 @@ int PersistentStorage::GetData(PersistentStorageNode* node, unsigned char* buffe
 int PersistentStorage::SetData(PersistentStorageNode* node, const unsigned char* data,
                                unsigned long length, WMClientInterface* host) {
   if (node == nullptr || data == nullptr || length == 0) return 0;
+  if (length > INT32_MAX) return 0;  // the total is a signed 32-bit count
   unsigned long old = 0;
   if (GetDataSize(node, &old) == 0) return 0;  // the total could not follow the change
   uint32_t needed = static_cast<uint32_t>(length) - static_cast<uint32_t>(old) +
@@ -224,7 +226,8 @@ int PersistentStorage::SetData(PersistentStorageNode* node, const unsigned char*
   }
   char* path = GetAbsPath(node);
   if (path == nullptr) return 0;
-  storefiles::ReplaceResult result = storefiles::ReplaceFile(ScratchDirectory(), path, data, length);
+  storefiles::ReplaceResult result =
+      storefiles::ReplaceFile(ScratchDirectory(), path, data, length);
   delete[] path;
   if (result != storefiles::ReplaceResult::kReplaced) {
     std::perror("\nWrite Failed\n");
@@ -251,7 +254,7 @@ int PersistentStorage::RemoveNodeData(PersistentStorageNode* node) {
 
 int PersistentStorage::GetTotalDataSize() {
   if (m_totalSize == -1) {
-    int total = m_rootDirectory.empty() ? 0 : ReadSizeRecord(PERSISTENCE_TOTAL_SIZE_FILE);
+    int total = m_rootDirectory.empty() ? 0 : ReadSizeRecord(PathOf(kSizeRecord).c_str());
     m_totalSize = total < 0 ? 0 : total;  // a negative byte count is a damaged record
   }
   return m_totalSize;
@@ -265,8 +268,8 @@ int PersistentStorage::UpdateStorageSize(int delta) {
   if (m_totalSize == before) return 1;  // the record already says so (or, missing, means 0)
   unsigned char bytes[4];
   EncodeTotal(m_totalSize, bytes);
-  return storefiles::ReplaceFile(ScratchDirectory(), PERSISTENCE_TOTAL_SIZE_FILE, bytes,
-                                 sizeof bytes) == storefiles::ReplaceResult::kReplaced
+  return storefiles::ReplaceFile(ScratchDirectory(), PathOf(kSizeRecord), bytes, sizeof bytes) ==
+                 storefiles::ReplaceResult::kReplaced
              ? 1
              : 0;
 }

@@ -66,7 +66,7 @@ class PersistentStorage {
 
   std::string m_rootDirectory;  // empty when the root did not fit its buffer
   uint32_t m_maxTotalSize;
-  int m_totalSize;  // -1 until the size record is read
+  int m_totalSize;            // -1 until the size record is read
   uint32_t m_nameSpaceLimit;  // also the amount one eviction frees
   uint16_t m_cleanupState;    // 2 once an eviction ran, until the handler's reset
 

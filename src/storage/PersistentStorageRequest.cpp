@@ -1,24 +1,13 @@
 #include "storage/PersistentStorageRequest.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "storage/PersistentStorage.h"
 #include "util/StringHelpers.h"
 #include "vorazaduz/Engine.h"
 #include "vorazaduz/WMClientInterface.h"
-
-namespace {
-
-// Owns the node for the request's object for the length of one handler.
-struct NodeHold {
-  NodeHold(PersistentStorage* storage, const char* nameSpace, const char* name)
-      : node(storage->GetNode(nameSpace, name)) {}
-  ~NodeHold() { delete node; }
-  PersistentStorageNode* node;
-};
-
-}  // namespace
 
 PersistentStorageRequest::PersistentStorageRequest(PersistentStorage* storage, unsigned short kind,
                                                    unsigned long requestId, const char* nameSpace,
@@ -75,18 +64,25 @@ void PersistentStorageRequest::Report(WMClientInterface* host, unsigned long val
 
 void PersistentStorageRequest::HandleRequest(WMClientInterface* host, int aborting) {
   switch (m_kind) {
-    case kGetSize: HandleGetSizeRequest(host, aborting); break;
-    case kGetData: HandleGetDataRequest(host, aborting); break;
-    case kSetData: HandleSetDataRequest(host, aborting); break;
-    default: break;
+    case kGetSize:
+      HandleGetSizeRequest(host, aborting);
+      break;
+    case kGetData:
+      HandleGetDataRequest(host, aborting);
+      break;
+    case kSetData:
+      HandleSetDataRequest(host, aborting);
+      break;
+    default:
+      break;
   }
 }
 
 void PersistentStorageRequest::HandleGetSizeRequest(WMClientInterface* host, int aborting) {
   if (aborting || m_storage == nullptr) return;
-  NodeHold hold(m_storage, m_nameSpace, m_objectName);
+  std::unique_ptr<PersistentStorageNode> node(m_storage->GetNode(m_nameSpace, m_objectName));
   unsigned long size = 0;
-  if (m_storage->GetDataSize(hold.node, &size))
+  if (m_storage->GetDataSize(node.get(), &size))
     Report(host, size, kSizeDone);
   else
     Report(host, 0, kSizeFailed);
@@ -94,9 +90,9 @@ void PersistentStorageRequest::HandleGetSizeRequest(WMClientInterface* host, int
 
 void PersistentStorageRequest::HandleGetDataRequest(WMClientInterface* host, int aborting) {
   if (aborting || m_storage == nullptr) return;
-  NodeHold hold(m_storage, m_nameSpace, m_objectName);
+  std::unique_ptr<PersistentStorageNode> node(m_storage->GetNode(m_nameSpace, m_objectName));
   unsigned long size = 0;
-  if (m_storage->GetDataSize(hold.node, &size) == 0) {
+  if (m_storage->GetDataSize(node.get(), &size) == 0) {
     Report(host, size, kReadFailed);
     return;
   }
@@ -106,7 +102,7 @@ void PersistentStorageRequest::HandleGetDataRequest(WMClientInterface* host, int
     return;
   }
   unsigned long length = m_dataLength;
-  int read = m_storage->GetData(hold.node, m_readBuffer, &length);
+  int read = m_storage->GetData(node.get(), m_readBuffer, &length);
   Report(host, size, read ? kReadDone : kReadFailed);
 }
 
@@ -127,19 +123,19 @@ int PersistentStorageRequest::WouldPassNameSpaceLimit(WMClientInterface* host,
 
 void PersistentStorageRequest::HandleSetDataRequest(WMClientInterface* host, int aborting) {
   if (m_storage == nullptr) return;
-  NodeHold hold(m_storage, m_nameSpace, m_objectName);
+  std::unique_ptr<PersistentStorageNode> node(m_storage->GetNode(m_nameSpace, m_objectName));
   int done = 0;
   if (m_copyFailed) {
     done = 0;
   } else if (m_writeData == nullptr) {
-    done = m_storage->RemoveNodeData(hold.node);
+    done = m_storage->RemoveNodeData(node.get());
   } else {
-    if (m_checkQuota && hold.node != nullptr && host != nullptr &&
-        WouldPassNameSpaceLimit(host, hold.node)) {
+    if (m_checkQuota && node.get() != nullptr && host != nullptr &&
+        WouldPassNameSpaceLimit(host, node.get())) {
       Report(host, 0, kWriteFailed);  // reported even while aborting
       return;
     }
-    done = m_storage->SetData(hold.node, m_writeData, m_dataLength, host);
+    done = m_storage->SetData(node.get(), m_writeData, m_dataLength, host);
   }
   if (!aborting) Report(host, 0, done ? kWriteDone : kWriteFailed);
 }

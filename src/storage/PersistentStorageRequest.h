@@ -22,8 +22,8 @@ class PersistentStorageRequest : public DblLnkNode {
  public:
   enum Kind : uint16_t { kGetSize = 0, kGetData = 1, kSetData = 2 };
 
-  PersistentStorageRequest(PersistentStorage* storage, unsigned short kind,
-                           unsigned long requestId, const char* nameSpace, const char* name);
+  PersistentStorageRequest(PersistentStorage* storage, unsigned short kind, unsigned long requestId,
+                           const char* nameSpace, const char* name);
   ~PersistentStorageRequest() override;
 
   void SetReadDataBuffer(unsigned char* buffer, unsigned long length);
@@ -42,13 +42,13 @@ class PersistentStorageRequest : public DblLnkNode {
   PersistentStorage* m_storage;
   uint16_t m_kind;
   uint32_t m_requestId;
-  char* m_nameSpace;   // owned; null when none was given
-  char* m_objectName;  // owned; null when none was given
-  unsigned char* m_writeData;  // owned; null for a delete
+  char* m_nameSpace;            // owned; null when none was given
+  char* m_objectName;           // owned; null when none was given
+  unsigned char* m_writeData;   // owned; null for a delete
   unsigned char* m_readBuffer;  // the engine's, filled by a read
-  uint32_t m_dataLength;  // write data length or read buffer size
-  int m_checkQuota;  // the per-namespace limit applies to this write
-  bool m_copyFailed;  // the write data could not be copied
+  uint32_t m_dataLength;        // write data length or read buffer size
+  int m_checkQuota;             // the per-namespace limit applies to this write
+  bool m_copyFailed;            // the write data could not be copied
 
  private:
   void Report(WMClientInterface* host, unsigned long value, int status);

@@ -1,5 +1,6 @@
 // The data-access entry points: shared-object reads, size queries and writes,
 // queued for the next tick or done at once, the limit query and cancellation.
+#include <memory>
 #include <new>
 
 #include "si/SIInterface.h"
@@ -67,14 +68,11 @@ short SetPersistentData(VZ_Object* obj, const char* nameSpace, const char* name,
   return 1;
 }
 
-// The node of a synchronous call; owned by the holder.
-struct SyncNode {
-  SyncNode(PersistentStorage* storage, const char* nameSpace, const char* name)
-      : storage(storage), node(storage != nullptr ? storage->GetNode(nameSpace, name) : nullptr) {}
-  ~SyncNode() { delete node; }
-  PersistentStorage* storage;
-  PersistentStorageNode* node;
-};
+// The node of a synchronous call, null when the store refuses the path.
+std::unique_ptr<PersistentStorageNode> NodeOf(PersistentStorage* storage, const char* nameSpace,
+                                              const char* name) {
+  return std::unique_ptr<PersistentStorageNode>(storage->GetNode(nameSpace, name));
+}
 
 }  // namespace
 
@@ -112,16 +110,16 @@ int SIInterface::SI_GetPersistentData(VZ_Object* obj, const char* nameSpace, con
   return 1;
 }
 
-short SIInterface::SI_SetPersistentDataSync(VZ_Object* obj, const char* nameSpace,
-                                            const char* name, const unsigned char* data,
-                                            unsigned long length) {
+short SIInterface::SI_SetPersistentDataSync(VZ_Object* obj, const char* nameSpace, const char* name,
+                                            const unsigned char* data, unsigned long length) {
   WMClientInterface* host = HostFor(obj, nameSpace, name);
-  SyncNode sync(StoreFor(host), nameSpace, name);
-  if (sync.storage == nullptr) return 0;
+  PersistentStorage* storage = StoreFor(host);
+  if (storage == nullptr) return 0;
   Trace(host, "SI_SetPersistentDataSync\r\n");
+  std::unique_ptr<PersistentStorageNode> node = NodeOf(storage, nameSpace, name);
   // Only the total limit applies here, not the per-namespace one.
-  if (data == nullptr) return static_cast<short>(sync.storage->RemoveNodeData(sync.node));
-  return static_cast<short>(sync.storage->SetData(sync.node, data, length, host));
+  if (data == nullptr) return static_cast<short>(storage->RemoveNodeData(node.get()));
+  return static_cast<short>(storage->SetData(node.get(), data, length, host));
 }
 
 short SIInterface::SI_GetPersistentDataSizeSync(VZ_Object* obj, const char* nameSpace,
@@ -129,22 +127,23 @@ short SIInterface::SI_GetPersistentDataSizeSync(VZ_Object* obj, const char* name
   WMClientInterface* host = HostFor(obj, nameSpace, name);
   if (host == nullptr || size == nullptr) return 0;
   Trace(host, "SI_GetPersistentDataSize\r\n");
-  SyncNode sync(StoreFor(host), nameSpace, name);
-  if (sync.storage == nullptr) return 0;
+  PersistentStorage* storage = StoreFor(host);
+  if (storage == nullptr) return 0;
+  std::unique_ptr<PersistentStorageNode> node = NodeOf(storage, nameSpace, name);
   Trace(host, "SI_GetPersistentDataSizeSync\r\n");
-  return static_cast<short>(sync.storage->GetDataSize(sync.node, size));
+  return static_cast<short>(storage->GetDataSize(node.get(), size));
 }
 
 // *length bounds the copy: an object larger than the buffer is not copied,
 // *length then tells its size and the result is 0.
-short SIInterface::SI_GetPersistentDataSync(VZ_Object* obj, const char* nameSpace,
-                                            const char* name, unsigned char* buffer,
-                                            unsigned long* length) {
+short SIInterface::SI_GetPersistentDataSync(VZ_Object* obj, const char* nameSpace, const char* name,
+                                            unsigned char* buffer, unsigned long* length) {
   WMClientInterface* host = HostFor(obj, nameSpace, name);
   if (buffer == nullptr || length == nullptr) return 0;
-  SyncNode sync(StoreFor(host), nameSpace, name);
-  if (sync.storage == nullptr) return 0;
-  return static_cast<short>(sync.storage->GetData(sync.node, buffer, length));
+  PersistentStorage* storage = StoreFor(host);
+  if (storage == nullptr) return 0;
+  return static_cast<short>(
+      storage->GetData(NodeOf(storage, nameSpace, name).get(), buffer, length));
 }
 
 int SIInterface::SI_GetMaxPersistentStorage(VZ_Object* obj, const char* nameSpace,
@@ -162,6 +161,7 @@ void SIInterface::SI_CancelSharedObjectRequest(VZ_Object* obj, unsigned long req
   WMClientInterface* host = HostOf(obj);
   SIInterface* si = host != nullptr ? host->getSIInterface() : nullptr;
   if (si == nullptr) return;
-  if (si->m_storageHandler != nullptr) si->m_storageHandler->CancelPersistentStorageRequest(requestId);
+  if (si->m_storageHandler != nullptr)
+    si->m_storageHandler->CancelPersistentStorageRequest(requestId);
   Trace(host, "SI_CancelSharedObjectRequest\r\n");
 }

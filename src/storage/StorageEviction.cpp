@@ -13,7 +13,9 @@
 
 namespace {
 
-bool IsDotEntry(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
+bool IsDotEntry(const char* name) {
+  return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+}
 
 // Whether the listing marks the entry as a directory; a link is not one, so
 // the walk never follows a link out of the root.
@@ -90,7 +92,8 @@ int PersistentStorage::IsOlder(PersistentStorageNode* a, PersistentStorageNode* 
   char* pathB = GetAbsPath(b);
   int older = 0;
   if (pathA != nullptr && pathB != nullptr) {
-    struct stat statA {}, statB {};
+    struct stat statA {
+    }, statB{};
     if (stat(pathA, &statA) != 0)
       statA = {};
     else if (stat(pathB, &statB) != 0)

@@ -21,10 +21,10 @@ ReplaceResult ReplaceFile(const std::string& scratchDir, const std::string& targ
                           const unsigned char* data, unsigned long length);
 
 enum class ReadResult {
-  kRead,     // *size bytes were copied into the buffer
-  kMissing,  // the file does not exist; *size is 0
-  kTooLarge, // the file is larger than the buffer; nothing copied, *size is its size
-  kFailed    // the file exists but could not be opened or read; errno tells why
+  kRead,      // *size bytes were copied into the buffer
+  kMissing,   // the file does not exist; *size is 0
+  kTooLarge,  // the file is larger than the buffer; nothing copied, *size is its size
+  kFailed     // the file exists but could not be opened or read; errno tells why
 };
 
 // Reads the whole file `path` into `buffer`, which holds `capacity` bytes.

@@ -2,7 +2,7 @@
 // records keep the word positions the engine and the decoder libraries use.
 #include <cstddef>
 
-#include "vorazaduz/TextRecord.h"
+#include "vorazaduz/Text.h"
 #include "vorazaduz/VideoComponents.h"
 
 static_assert(sizeof(void*) == 4, "build this check with -m32");

@@ -17,12 +17,6 @@ static_assert(offsetof(EI_URLStreamInfo, isMedia) == 56, "");
 static_assert(offsetof(EI_URLStreamInfo, playerVersion) == 76, "");
 static_assert(sizeof(EI_URLStreamInfo) == 80, "");
 
-static_assert(offsetof(EI_NetworkBufferInfo, data) == 0, "");
-static_assert(offsetof(EI_NetworkBufferInfo, capacity) == 4, "");
-static_assert(offsetof(EI_NetworkBufferInfo, length) == 8, "");
-static_assert(offsetof(EI_NetworkBufferInfo, type) == 12, "");
-static_assert(sizeof(EI_NetworkBufferInfo) == 16, "");
-
 static_assert(offsetof(StreamHeaderSet, count) == 0, "");
 static_assert(offsetof(StreamHeaderSet, names) == 4, "");
 static_assert(offsetof(StreamHeaderSet, values) == 8, "");

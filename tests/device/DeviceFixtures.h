@@ -8,7 +8,7 @@
 #include "harness/RecordingHost.h"
 #include "harness/ReturnStrings.h"
 #include "si/SIInterface.h"
-#include "vorazaduz/TextRecord.h"
+#include "vorazaduz/Text.h"
 
 namespace vzdev {
 

@@ -53,14 +53,16 @@ Bytes MakeBmp(const BmpFixture& f) {
 // Palette of 2^bits entries: entry i is (R, G, B) = (i, 2i, 255 - i).
 Bytes RampPalette(int bits) {
   Bytes p;
-  for (int i = 0; i < (1 << bits); ++i) p.insert(p.end(), {uint8_t(255 - i), uint8_t(2 * i), uint8_t(i), 0});
+  for (int i = 0; i < (1 << bits); ++i)
+    p.insert(p.end(), {uint8_t(255 - i), uint8_t(2 * i), uint8_t(i), 0});
   return p;
 }
 
 uint32_t RampColour(unsigned i) { return 0xFF000000u | i << 16 | (2 * i & 255) << 8 | (255 - i); }
 
 // Decodes into format 3 and returns pixel (x, y) of every row.
-std::vector<std::vector<uint32_t>> Decode(const Bytes& file, uint32_t width, uint32_t height, int* ok) {
+std::vector<std::vector<uint32_t>> Decode(const Bytes& file, uint32_t width, uint32_t height,
+                                          int* ok) {
   EI_ImageData data = DataOf(file);
   Destination d(width * 4, height, 3);
   *ok = DecodeBmpImage(&data, &d.info);
@@ -230,7 +232,8 @@ TEST(PixelPacking, EveryFormatPacksAsTheEngineReadsIt) {
     size_t advance;
   };
   // B, G, R = 0x12, 0x9A, 0xFE
-  const Case cases[] = {{0, 0x0F91, 2}, {1, 0x7E62, 2}, {2, 0xFCC2, 2}, {3, 0xFFFE9A12, 4}, {9, 0xA5A5A5A5, 0}};
+  const Case cases[] = {
+      {0, 0x0F91, 2}, {1, 0x7E62, 2}, {2, 0xFCC2, 2}, {3, 0xFFFE9A12, 4}, {9, 0xA5A5A5A5, 0}};
   for (const Case& c : cases) {
     uint8_t buf[4];
     std::memset(buf, 0xA5, sizeof buf);

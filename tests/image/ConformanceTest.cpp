@@ -1,8 +1,8 @@
 // Every file of the shared PNG, BMP and JPEG suites through the library's
 // entry points, compared with what an independent decoder (PIL, driven by
 // reference.py) says the destination must hold.
-#include <gtest/gtest.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,7 +34,8 @@ std::vector<std::string> FilesUnder(const std::string& dir, const std::string& s
     if (e->d_type == DT_DIR) {
       std::vector<std::string> sub = FilesUnder(path, suffix);
       files.insert(files.end(), sub.begin(), sub.end());
-    } else if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+    } else if (name.size() > suffix.size() &&
+               name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
       files.push_back(path);
     }
   }
@@ -44,11 +45,12 @@ std::vector<std::string> FilesUnder(const std::string& dir, const std::string& s
 }
 
 // Runs reference.py over `files` into a fresh folder and reads its answers.
-std::vector<Reference> LoadReferences(const std::string& kind, const std::vector<std::string>& files) {
+std::vector<Reference> LoadReferences(const std::string& kind,
+                                      const std::vector<std::string>& files) {
   char dirTemplate[] = "/tmp/vz-image-ref-XXXXXX";
   std::string dir = mkdtemp(dirTemplate);
-  std::string command = std::string("/usr/bin/python3 ") + VZ_TEST_SOURCE_DIR "/image/reference.py " +
-                        kind + " " + dir;
+  std::string command = std::string("/usr/bin/python3 ") +
+                        VZ_TEST_SOURCE_DIR "/image/reference.py " + kind + " " + dir;
   for (const std::string& f : files) command += " '" + f + "'";
   std::vector<Reference> refs;
   if (std::system(command.c_str()) == 0) {
@@ -84,7 +86,9 @@ bool PixelMatches(int format, const uint8_t* px, const uint8_t* lo, const uint8_
     return true;
   }
   uint16_t w = static_cast<uint16_t>(px[0] | px[1] << 8);
-  struct Field { int shift, bits, channel; };  // channel index into B, G, R
+  struct Field {
+    int shift, bits, channel;
+  };  // channel index into B, G, R
   static const Field kFields[3][3] = {
       {{8, 4, 2}, {4, 4, 1}, {0, 4, 0}},
       {{10, 5, 2}, {5, 5, 1}, {0, 5, 0}},
@@ -106,7 +110,9 @@ std::string CompareDecoded(const Reference& r, const vzh::ImageOutcome& out, int
   for (int y = 0; y < out.info.height; ++y) {
     for (int x = 0; x < out.info.width; ++x) {
       const uint8_t* px = out.pixels.data() + size_t{out.rowBytes} * y + pixel * x;
-      size_t at = (size_t{static_cast<size_t>(y) * scale} * r.width + size_t{static_cast<size_t>(x)} * scale) * 4;
+      size_t at = (size_t{static_cast<size_t>(y) * scale} * r.width +
+                   size_t{static_cast<size_t>(x)} * scale) *
+                  4;
       if (!PixelMatches(format, px, &r.lo[at], &r.hi[at], r.tolerance)) {
         std::ostringstream why;
         why << "pixel (" << x << "," << y << ") format " << format << ": got";
@@ -141,7 +147,8 @@ void CheckOne(vzh::Harness& h, const Reference& r, int format) {
     EXPECT_EQ(out.status, 1);
   } else if (r.expect == "untouched") {
     EXPECT_EQ(out.status, 0);
-    EXPECT_TRUE(std::all_of(out.pixels.begin(), out.pixels.end(), [&](uint8_t b) { return b == fill; }));
+    EXPECT_TRUE(
+        std::all_of(out.pixels.begin(), out.pixels.end(), [&](uint8_t b) { return b == fill; }));
   } else {
     ASSERT_EQ(out.status, 0);
     ASSERT_EQ(r.lo.size(), size_t{static_cast<size_t>(r.width) * r.height * 4});

@@ -32,7 +32,8 @@ struct Destination {
     return v;
   }
   bool GuardIntact() const {
-    return std::all_of(bytes.end() - kGuardBytes, bytes.end(), [](uint8_t b) { return b == kFill; });
+    return std::all_of(bytes.end() - kGuardBytes, bytes.end(),
+                       [](uint8_t b) { return b == kFill; });
   }
   bool Untouched() const {
     return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == kFill; });

@@ -15,7 +15,8 @@ Bytes Picture(uint32_t w, uint32_t h, int components) {
   Bytes s;
   for (uint32_t y = 0; y < h; ++y)
     for (uint32_t x = 0; x < w; ++x)
-      for (int c = 0; c < components; ++c) s.push_back(static_cast<uint8_t>((x * (c + 1) + y * (3 - c)) / 3));
+      for (int c = 0; c < components; ++c)
+        s.push_back(static_cast<uint8_t>((x * (c + 1) + y * (3 - c)) / 3));
   return vzh::EncodeJpeg(w, h, components, s, 95);
 }
 

@@ -110,14 +110,14 @@ TEST_P(PngRows, LandWhereTheDestinationExpectsThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PngRows,
-    ::testing::Values(
-        RowCase{3, 3, 12, 12},  // indexed, format 3: packed rows of width x 4
-        RowCase{3, 3, 20, 12},  // indexed rows stay packed in a wider buffer
-        RowCase{3, 1, 8, 8},    // indexed, 16-bit: width x 2 packed to 4 bytes
-        RowCase{3, 1, 6, 6},    // packed size beyond rowBytes: rows go rowBytes apart
-        RowCase{2, 3, 20, 20},  // true colour format 3 goes straight in, rowBytes apart
-        RowCase{2, 0, 6, 6},    // true colour 16-bit: packed size beyond rowBytes
-        RowCase{2, 2, 16, 8}));
+    ::testing::Values(RowCase{3, 3, 12, 12},  // indexed, format 3: packed rows of width x 4
+                      RowCase{3, 3, 20, 12},  // indexed rows stay packed in a wider buffer
+                      RowCase{3, 1, 8, 8},    // indexed, 16-bit: width x 2 packed to 4 bytes
+                      RowCase{3, 1, 6, 6},    // packed size beyond rowBytes: rows go rowBytes apart
+                      RowCase{2, 3, 20,
+                              20},          // true colour format 3 goes straight in, rowBytes apart
+                      RowCase{2, 0, 6, 6},  // true colour 16-bit: packed size beyond rowBytes
+                      RowCase{2, 2, 16, 8}));
 
 TEST(PngDecoder, DestinationTooNarrowForARowFails) {
   Bytes png = PalettePngWithTrns();
@@ -161,13 +161,16 @@ TEST(PngDecoder, EveryTruncationFailsCleanly) {
     EI_ImageInfo info{};
     Destination d(12, 2, 3);
     EXPECT_EQ(DecodePngImage(&data, &d.info), 0) << n;
-    if (n < 33) EXPECT_EQ(GetPngInfo(&data, &info), 0) << n;  // IHDR incomplete
+    if (n < 33) {  // IHDR incomplete
+      EXPECT_EQ(GetPngInfo(&data, &info), 0) << n;
+    }
     EXPECT_TRUE(d.GuardIntact());
   }
 }
 
 TEST(PngDetector, LooksAtBytesOneToThreeInAnyCase) {
-  const Bytes yes = {0, 'p', 'N', 'g', 0}, shortOne = {0x89, 'P', 'N', 'G'}, no = {0x89, 'P', 'N', 'F', 0};
+  const Bytes yes = {0, 'p', 'N', 'g', 0}, shortOne = {0x89, 'P', 'N', 'G'},
+              no = {0x89, 'P', 'N', 'F', 0};
   EI_ImageData a = DataOf(yes), b = DataOf(shortOne), c = DataOf(no);
   EXPECT_EQ(CheckIfPng(&a), 1);
   EXPECT_EQ(CheckIfPng(&b), 0);

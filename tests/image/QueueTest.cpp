@@ -84,12 +84,14 @@ TEST_F(ImageQueue, TwoRequestsInterleaveInQueueOrder) {
     perTick.push_back(ImageCalls()[0]);
   }
   EXPECT_EQ(perTick, (std::vector<std::string>{"notifyImageInfo(1)", "notifyImageInfo(2)",
-                                                "notifyImageDone(1,0)", "notifyImageDone(2,0)"}));
+                                               "notifyImageDone(1,0)", "notifyImageDone(2,0)"}));
 }
 
 TEST_F(ImageQueue, DeclinedRequestIsDroppedWithoutDone) {
   Bytes png = TinyPng();
-  h.engine.onImageInfo = [](unsigned long, EI_ImageInfo*) -> EI_DecodeImageInfo* { return nullptr; };
+  h.engine.onImageInfo = [](unsigned long, EI_ImageInfo*) -> EI_DecodeImageInfo* {
+    return nullptr;
+  };
   Bytes unknown = {'n', 'o', 'p', 'e', '!'};
   Request(3, png);
   Request(4, unknown);
@@ -99,7 +101,7 @@ TEST_F(ImageQueue, DeclinedRequestIsDroppedWithoutDone) {
 
 TEST_F(ImageQueue, RequestsThatFailTheInformationStepReportStatusOne) {
   const std::vector<Bytes> failing = {
-      {'G', 'I', 'F', '8', '9', 'a'},              // no detector accepts it
+      {'G', 'I', 'F', '8', '9', 'a'},                 // no detector accepts it
       {0x89, 'p', 'n', 'g', '\r', '\n', 0x1A, '\n'},  // taken as PNG, refused by the signature
       {'B', 'M', 0, 0},                               // a BMP too short for its header
       {0xFF, 0xD8, 0xFF},                             // a JPEG without a header
@@ -110,6 +112,26 @@ TEST_F(ImageQueue, RequestsThatFailTheInformationStepReportStatusOne) {
     h.Tick();
     EXPECT_EQ(ImageCalls(), (std::vector<std::string>{"notifyImageDone(8,1)"}));
   }
+}
+
+TEST_F(ImageQueue, EngineMayCancelOrRequestFromInsideItsCallbacks) {
+  Bytes png = TinyPng();
+  short cancelled = -1;
+  h.engine.onImageInfo = [&](unsigned long id, EI_ImageInfo*) {
+    if (id == 1) cancelled = Cancel(1);
+    dst = EI_DecodeImageInfo{4, pixel, 3};
+    return &dst;
+  };
+  h.engine.onImageDone = [&](unsigned long id, int) {
+    if (id == 2) Request(3, png);
+  };
+  Request(1, png);
+  Request(2, png);
+  h.Tick(6);
+  EXPECT_EQ(cancelled, 1);
+  EXPECT_EQ(ImageCalls(), (std::vector<std::string>{"notifyImageInfo(1)", "notifyImageInfo(2)",
+                                                    "notifyImageDone(2,0)", "notifyImageInfo(3)",
+                                                    "notifyImageDone(3,0)"}));
 }
 
 TEST_F(ImageQueue, PendingRequestsVanishWithTheLibrary) {

@@ -2,6 +2,7 @@
 // directly on the engine thread without a transfer.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -165,6 +166,18 @@ TEST_F(Delivery, BytesAfterCloseAreDroppedAndGrowthIsStepwise) {
   r->m_state = kStreamClosed;
   Feed(*r, 100);
   EXPECT_EQ(r->m_bufLen, 26664);
+}
+
+TEST_F(Delivery, BufferNeverGrowsPastInt32AndTheTransferStops) {
+  auto r = Make(false);
+  r->m_bufLen = r->m_bufCapacity = INT_MAX - 10;  // as if nearly 2 GiB were stored
+  unsigned char bytes[20] = {};
+  EXPECT_FALSE(r->CopyData(bytes, 20));
+  EXPECT_EQ(r->m_bufLen, INT_MAX - 10);
+  // The write callback then takes nothing, which makes libcurl fail the transfer.
+  EXPECT_EQ(StreamNetRequest::StreamCallback(bytes, 1, 20, r.get()), 0u);
+  EXPECT_EQ(StreamNetRequest::StreamCallback(bytes, 1, 20, nullptr), 20u);
+  r->m_bufLen = r->m_bufCapacity = 0;
 }
 
 TEST_F(Delivery, BuffersWithoutMemoryAreIgnored) {

@@ -1,6 +1,8 @@
 // Failing, restarted and cancelled HTTP streams against the loopback server.
 #include <curl/curl.h>
 
+#include <algorithm>
+
 #include "StreamSupport.h"
 
 namespace {
@@ -24,6 +26,7 @@ TEST_F(HttpFaults, FailuresAreReportedWithTheirStatus) {
       {server.URL("/forbidden?n=25&key=a"), 403},  // the 20th refusal ends it
       {server.URL("/loop"), CURLE_TOO_MANY_REDIRECTS},
       {server.URL("/moved"), 302},  // a redirect with nowhere to go
+      {server.URL("/to?url=file%3A%2F%2F%2Fnothing"), CURLE_UNSUPPORTED_PROTOCOL},
       {server.URL("/drop?size=300000&at=100000"), CURLE_PARTIAL_FILE},
       {server.URL("/raw?h=Bogus"), CURLE_WEIRD_SERVER_REPLY},
       {server.URL("/raw?h=Content-Length%3A%20abc"), CURLE_WEIRD_SERVER_REPLY},
@@ -86,8 +89,14 @@ TEST_F(HttpFaults, AcceptedSlowTransferTimesOutWithoutRestart) {
 }
 
 TEST_F(HttpFaults, BrokenVideoTransferRestartsAndContinuesWhereItWas) {
-  Sink(1).capacity = 2048;  // delivery lags behind, so bytes are waiting when it breaks
+  // The engine holds back after 100000 bytes, so bytes are waiting when the
+  // transfer breaks; it takes the rest once the restart has brought them.
+  Sink(1).capacity = 2048;
+  Sink(1).holdAfter = 100000;
   ASSERT_EQ(Open(1, server.URL("/videoplayback?size=2000000&fail_at=700000&key=v")), 1);
+  ASSERT_TRUE(TickUntil([&] { return vzh::StreamBytesLoaded(h, 1) == 2000000; }));
+  Sink(1).holdAfter = SIZE_MAX;
+  vzh::LoadStreamBuffer(h, 1, Sink(1).FreshBuffer());
   ASSERT_TRUE(TickUntilClosed(1, 20));
   EXPECT_EQ(Sink(1).status, 200);
   EXPECT_EQ(Sink(1).data.size(), 2000000u);
@@ -95,6 +104,47 @@ TEST_F(HttpFaults, BrokenVideoTransferRestartsAndContinuesWhereItWas) {
   EXPECT_EQ(Count("urlStreamOpened(1)"), 1);  // headers refreshed, not offered again
   EXPECT_NE(Log().find("Fatal - Restart streaming"), std::string::npos);
   EXPECT_EQ(h.host.CountCalls("notifyErrorMessage"), 0);
+}
+
+TEST_F(HttpFaults, VideoRestartsAreBounded) {
+  Sink(1).capacity = 2048;
+  Sink(1).holdAfter = 10000;  // the engine stops taking data: bytes stay undelivered
+  ASSERT_EQ(Open(1, server.URL("/videoplayback?size=2000000&fail_at=500000&fails=50&key=w")), 1);
+  ASSERT_TRUE(TickUntilClosed(1, 20));
+  EXPECT_EQ(Sink(1).success, 0);
+  EXPECT_EQ(Sink(1).status, CURLE_PARTIAL_FILE);
+  std::string log = Log();
+  size_t restarts = 0;
+  for (size_t at = log.find("Fatal - Restart"); at != std::string::npos; at = log.find("Fatal - Restart", at + 1))
+    ++restarts;
+  EXPECT_EQ(restarts, 5u);
+  EXPECT_EQ(vzh::FirstPatternMismatch(Sink(1).data), -1);
+}
+
+TEST_F(HttpFaults, VideoServiceFailuresAreToldToTheHost) {
+  struct Case {
+    std::string url;
+    const char* message;
+  } cases[] = {
+      {"http://127.0.0.1:1/videoplayback?id=1",
+       "notifyErrorMessage(CURLE_COULDNT_CONNECT|CURLE_OPERATION_TIMEDOUT)"},
+      {server.URL("/status?code=404&from=videoplayback"), "notifyErrorMessage(m_result_code=400||500)"},
+      {"http://127.0.0.1:1/plain", nullptr},
+  };
+  unsigned short id = 1;
+  for (const Case& c : cases) {
+    h.host.ClearRecords();
+    ASSERT_EQ(Open(id, c.url), 1);
+    ASSERT_TRUE(TickUntilClosed(id));
+    std::vector<std::string> calls = h.host.Calls();
+    int messages = static_cast<int>(std::count_if(calls.begin(), calls.end(), [](const std::string& call) {
+      return call.rfind("notifyErrorMessage(", 0) == 0;
+    }));
+    EXPECT_EQ(messages, c.message ? 1 : 0) << c.url;
+    if (c.message) EXPECT_NE(std::find(calls.begin(), calls.end(), c.message), calls.end()) << c.url;
+    ++id;
+  }
+  EXPECT_NE(Log().find("Fatal errors occurred: id:"), std::string::npos) << "only for other URLs";
 }
 
 TEST_F(HttpFaults, CancelDuringTransferStopsCallbacksAndFreesTheId) {

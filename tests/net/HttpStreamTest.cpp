@@ -167,28 +167,33 @@ TEST_F(HttpStreams, ResponseHeaderLinesFollowTheParsingRules) {
 TEST_F(HttpStreams, MoreBytesThanAnnouncedEndAtTheAnnouncedLength) {
   Sink(1).capacity = 300;
   ASSERT_EQ(Open(1, server.URL("/more?announce=1000&send=1500")), 1);
-  ASSERT_TRUE(TickUntilClosed(1));
-  EXPECT_EQ(Sink(1).status, 200);
+  // One tick at a time: the close comes in the tick that delivered byte 1000.
+  std::vector<std::string> lastTick;
+  ASSERT_TRUE(TickUntil([&] {
+    size_t before = h.engine.Calls().size();
+    h.Tick();
+    std::vector<std::string> calls = h.engine.Calls();
+    if (calls.size() > before) lastTick.assign(calls.begin() + static_cast<long>(before), calls.end());
+    return Sink(1).closed;
+  }));
+  EXPECT_EQ(lastTick, (std::vector<std::string>{"urlStreamDataLoaded(1)", "urlStreamClosed(1,1,200)"}));
   EXPECT_EQ(Sink(1).data.size(), 1000u);
-  // The close is reported in the tick that delivered byte 1000.
-  std::vector<std::string> calls = h.engine.Calls();
-  ASSERT_GE(calls.size(), 2u);
-  EXPECT_EQ(calls[calls.size() - 2], "urlStreamDataLoaded(1)");
 }
 
 TEST_F(HttpStreams, SeekableStreamIsHeldOpenAndCanBeSought) {
   Sink(1).type = 4;
   Sink(1).capacity = 65536;
-  ASSERT_EQ(Open(1, server.URL("/data?size=1000000")), 1);
-  ASSERT_TRUE(TickUntil([&] { return Sink(1).data.size() == 1000000; }));
+  ASSERT_EQ(Open(1, server.URL("/data?size=3000000")), 1);
+  ASSERT_TRUE(TickUntil([&] { return Sink(1).data.size() == 3000000; }));
+  EXPECT_EQ(vzh::FirstPatternMismatch(Sink(1).data), -1);
   h.Tick(10);
   EXPECT_FALSE(Sink(1).closed);
-  EXPECT_EQ(vzh::StreamBytesLoaded(h, 1), 1000000u);
-  EXPECT_EQ(vzh::SeekStream(h, 1, 1000001, nullptr), 0);
+  EXPECT_EQ(vzh::StreamBytesLoaded(h, 1), 3000000u);
+  EXPECT_EQ(vzh::SeekStream(h, 1, 3000001, nullptr), 0);
   Sink(1).data.clear();
-  ASSERT_EQ(vzh::SeekStream(h, 1, 400000, Sink(1).FreshBuffer()), 1);
-  ASSERT_TRUE(TickUntil([&] { return Sink(1).data.size() == 600000; }));
-  EXPECT_EQ(vzh::FirstPatternMismatch(Sink(1).data, 400000), -1);
+  ASSERT_EQ(vzh::SeekStream(h, 1, 1234567, Sink(1).FreshBuffer()), 1);
+  ASSERT_TRUE(TickUntil([&] { return Sink(1).data.size() == 3000000 - 1234567; }));
+  EXPECT_EQ(vzh::FirstPatternMismatch(Sink(1).data, 1234567), -1);
   h.Tick(10);
   EXPECT_FALSE(Sink(1).closed);
   // Cancelling lets the held stream go.

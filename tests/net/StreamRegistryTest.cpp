@@ -84,6 +84,11 @@ TEST_F(Registry, MediaAndAudioPathsAreOfferedToTheHostFirst) {
 
 TEST_F(Registry, EntryPointsTraceAndFailWithoutInterface) {
   WriteFile("f", 10);
+  auto open = h.library.T().initURLAccessFncsTable.SI_OpenURLStream;
+  info[3] = vzh::UrlInfo::FromURL("file://" + dir + "/f");
+  EXPECT_EQ(open(nullptr, info[3].Get(), 3), 0);
+  EXPECT_EQ(open(h.Handle(), nullptr, 3), 0);
+  EXPECT_FALSE(Logged(h.host, "SI_OpenURLStream\r\n"));  // refused before the trace
   EXPECT_EQ(Open(1, "file://" + dir + "/f"), 1);
   vzh::LoadStreamBuffer(h, 1, Sink(1).FreshBuffer());
   EXPECT_EQ(vzh::SeekStream(h, 1, 0, nullptr), 0);  // file streams cannot seek

@@ -19,8 +19,8 @@ namespace nettest {
 class StreamTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vz-net-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = ::testing::TempDir() + "vz-net-XXXXXX";
+    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
     dir = pattern;
     logFile = dir + "/log.txt";
     setenv("VZ_LOG", logFile.c_str(), 1);  // before any worker exists

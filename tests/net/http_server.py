@@ -102,9 +102,10 @@ class Handler(BaseHTTPRequestHandler):
         self.send_pattern(0, size, self.num("chunk", 0), self.num("delay", 0) / 1000.0)
 
     def serve_videoplayback(self, body):
-        # The first request of a key breaks off after fail_at bytes.
+        # The first `fails` requests of a key (1 unless given) break off
+        # after fail_at bytes.
         size, fail_at = self.num("size"), self.num("fail_at")
-        if bump("video:" + self.arg("key", "")) == 1:
+        if bump("video:" + self.arg("key", "")) <= self.num("fails", 1):
             self.start(200, size)
             self.send_pattern(0, fail_at)
             self.wfile.flush()
@@ -120,6 +121,9 @@ class Handler(BaseHTTPRequestHandler):
             self.start(302, 0, [("Location", "/redirect/2?size=%d" % size)])
         else:
             self.start(301, 0, [("Location", "/data?size=%d" % size)])
+
+    def serve_to(self, body):
+        self.start(302, 0, [("Location", self.arg("url"))])
 
     def serve_loop(self, body):
         self.start(302, 0, [("Location", "/loop")])

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "harness/Library.h"
+#include "si/SIInterface.h"
 
 namespace {
 
@@ -38,6 +39,48 @@ TEST(Lifecycle, ForwardingBeforeInitializeDoesNothing) {
   lib.Object()->reset();
   EXPECT_EQ(lib.Object()->deleteAllSharedObjects(), 0);
   lib.Stop();
+}
+
+}  // namespace
+
+namespace {
+
+// The interface object on its own, as the library object drives it.
+TEST(InterfaceObject, ReleaseTwiceAndDestructorFreeEachSubsystemOnce) {
+  vzh::RecordingHost host;
+  auto* si = new SIInterface();
+  si->initialize(&host);
+  si->initSoundObject(0, 0);
+  EXPECT_NE(si->m_streamObject, nullptr);
+  si->release();
+  EXPECT_EQ(si->m_streamObject, nullptr);
+  EXPECT_EQ(si->m_socketHandler, nullptr);
+  EXPECT_EQ(si->m_imageDecoder, nullptr);
+  si->release();  // finds nothing left
+  delete si;      // releases once more; the sanitizers catch a second free
+}
+
+TEST(InterfaceObject, NullHostLeavesEveryFieldNull) {
+  SIInterface si;
+  si.initialize(nullptr);
+  EXPECT_EQ(si.m_host, nullptr);
+  EXPECT_EQ(si.m_socketHandler, nullptr);
+  EXPECT_EQ(si.m_streamObject, nullptr);
+  EXPECT_EQ(si.m_imageDecoder, nullptr);
+  EXPECT_EQ(si.m_storageHandler, nullptr);
+}
+
+TEST(InterfaceObject, OnlyRegisteringCreatesTheStorageHandler) {
+  vzh::RecordingHost host;
+  SIInterface si;
+  si.initialize(&host);
+  GenTimer timer;
+  si.unRegisterWithTimer(&timer);
+  EXPECT_EQ(si.m_storageHandler, nullptr);
+  si.registerWithTimer(&timer);
+  EXPECT_NE(si.m_storageHandler, nullptr);
+  si.unRegisterWithTimer(&timer);
+  EXPECT_EQ(timer.head, nullptr);
 }
 
 }  // namespace

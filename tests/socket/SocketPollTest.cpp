@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "harness/RecordingEngine.h"
 #include "harness/RecordingHost.h"
 #include "harness/SocketFixtures.h"
@@ -18,6 +20,10 @@ TEST(SocketPoll, FailedSelectCountsAsNothingReady) {
   host.playerObject = engine.Handle();
   engine.Handle()->host = &host;
   SocketHandler handler(&host);
+  // Descriptors below the sockets' own, freed just before the stale one, so a
+  // descriptor another thread opens meanwhile never takes the stale number.
+  std::vector<int> lower;
+  for (int i = 0; i < 8; ++i) lower.push_back(dup(STDERR_FILENO));
 
   EI_SocketConnectionInfo broken = {}, waiting = {};
   broken.host = waiting.host = "127.0.0.1";
@@ -29,6 +35,7 @@ TEST(SocketPoll, FailedSelectCountsAsNothingReady) {
   // A descriptor closed behind the handler's back makes select fail (EBADF).
   LinuxSocket* socket = reinterpret_cast<LinuxSocket*>(broken.socket);
   int stale = socket->m_fd;
+  for (int fd : lower) close(fd);
   ASSERT_EQ(close(stale), 0);
   handler.TimerTick(1);
   EXPECT_EQ(engine.CountCalls("socketStatus"), 0);  // neither looks connected

@@ -23,16 +23,16 @@ const size_t kObjectSize = 8 << 20;
   std::string fills[2] = {std::string(kObjectSize, 'A'), std::string(kObjectSize, 'B')};
   for (unsigned i = 0;; ++i) {
     const std::string& bytes = fills[i % 2];
-    if (store.SetData(node.get(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                      nullptr) != 1)
+    if (store.SetData(node.get(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                      bytes.size(), nullptr) != 1)
       _exit(3);
     if (i == 0 && write(ready, "r", 1) != 1) _exit(4);
   }
 }
 
 bool IsWhole(const std::string& bytes) {
-  return bytes.size() == kObjectSize &&
-         bytes.find_first_not_of(bytes[0]) == std::string::npos && (bytes[0] == 'A' || bytes[0] == 'B');
+  return bytes.size() == kObjectSize && bytes.find_first_not_of(bytes[0]) == std::string::npos &&
+         (bytes[0] == 'A' || bytes[0] == 'B');
 }
 
 class AtomicWriteTest : public storetest::DataDirTest {};

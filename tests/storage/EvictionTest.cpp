@@ -53,7 +53,8 @@ TEST_F(EvictionTest, RemovesOldestNamespacesUntilTheLimitIsFreed) {
     ASSERT_EQ(SizeRecord(Root()), 300);
     ASSERT_EQ(Set(store, "incoming", "obj", 100, 'i'), 1);
     for (const char* ns : c.evicted) EXPECT_FALSE(Exists(At(ns))) << ns;
-    for (const char* ns : c.kept) EXPECT_EQ(ReadAll(At(std::string(ns) + "/obj")), std::string(100, 'o')) << ns;
+    for (const char* ns : c.kept)
+      EXPECT_EQ(ReadAll(At(std::string(ns) + "/obj")), std::string(100, 'o')) << ns;
     EXPECT_EQ(ReadAll(At("incoming/obj")), std::string(100, 'i'));
     EXPECT_EQ(SizeRecord(Root()), static_cast<int>(100 * (c.kept.size() + 1)));
     EXPECT_EQ(store.m_cleanupState, 2);
@@ -69,7 +70,7 @@ TEST_F(EvictionTest, OneEvictionBetweenResets) {
   EXPECT_FALSE(Exists(At("d/obj")));
   EXPECT_TRUE(Exists(At("b/obj")));
   EXPECT_EQ(SizeRecord(Root()), 200);
-  store.m_cleanupState = 0;  // what the handler's reset does
+  store.m_cleanupState = 0;                        // what the handler's reset does
   EXPECT_EQ(Set(store, "d", "obj", 100, 'd'), 1);  // evicts b
   EXPECT_FALSE(Exists(At("b")));
   EXPECT_TRUE(Exists(At("c/obj")));

@@ -40,7 +40,8 @@ TEST_F(HandlerTest, CleanupDropsTheStoreAndQueuedRequestsUseTheNextOne) {
   EXPECT_EQ(handler.GetPersistentStorage(), first);
   EXPECT_EQ(host.CountCalls("getPersistentStorageLimits"), 1);
 
-  auto* request = new PersistentStorageRequest(first, PersistentStorageRequest::kSetData, 1, "ns", "obj");
+  auto* request =
+      new PersistentStorageRequest(first, PersistentStorageRequest::kSetData, 1, "ns", "obj");
   request->SetWriteDataBuffer(reinterpret_cast<const unsigned char*>("abc"), 3);
   request->m_checkQuota = 0;
   ASSERT_TRUE(handler.AddPersistentStorageRequest(request));

@@ -133,7 +133,8 @@ TEST_F(StoreTest, PathsNeverLeaveOrAddressTheRoot) {
   };
   PersistentStorage store(100000, 10000);
   for (const PathCase& c : cases) {
-    SCOPED_TRACE(std::string(c.nameSpace ? c.nameSpace : "(null)") + " | " + (c.name ? c.name : "(null)"));
+    SCOPED_TRACE(std::string(c.nameSpace ? c.nameSpace : "(null)") + " | " +
+                 (c.name ? c.name : "(null)"));
     NodePtr node(store.GetNode(c.nameSpace, c.name));
     EXPECT_EQ(node != nullptr, c.accepted);
     if (node) {
@@ -142,7 +143,8 @@ TEST_F(StoreTest, PathsNeverLeaveOrAddressTheRoot) {
   }
   // Only the accepted objects exist; the root's parent holds only the store.
   EXPECT_EQ(Entries(m_dataDir), std::vector<std::string>{"lumarin"});
-  EXPECT_EQ(Entries(At("")), (std::vector<std::string>{".pending", "a", "lead", "ns", "storage.dat"}));
+  EXPECT_EQ(Entries(At("")),
+            (std::vector<std::string>{".pending", "a", "lead", "ns", "storage.dat"}));
   EXPECT_EQ(Entries(At("ns")), (std::vector<std::string>{".hidden", "obj", "storage.dat"}));
   EXPECT_EQ(SizeRecord(Root()), 5);
 }

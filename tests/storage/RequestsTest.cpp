@@ -2,6 +2,7 @@
 // call, carried out and answered on the next tick.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -28,18 +29,28 @@ TEST_F(RequestsTest, StatusForEachOutcome) {
     const char* result;  // "id,value,status"
   };
   const Step steps[] = {
-      {"size of a missing object", [&] { return t->SI_GetPersistentDataSize(obj, "fresh", "x", 1); }, "1,0,1"},
-      {"write", [&] { return int(t->SI_SetPersistentData(obj, "ns", "x", Bytes("hello"), 5, 2)); }, "2,0,4"},
+      {"size of a missing object",
+       [&] { return t->SI_GetPersistentDataSize(obj, "fresh", "x", 1); }, "1,0,1"},
+      {"read of a missing object",
+       [&] { return t->SI_GetPersistentData(obj, "fresh", "y", small, 2, 1); }, "1,0,2"},
+      {"write", [&] { return int(t->SI_SetPersistentData(obj, "ns", "x", Bytes("hello"), 5, 2)); },
+       "2,0,4"},
       {"size", [&] { return t->SI_GetPersistentDataSize(obj, "ns", "x", 3); }, "3,5,1"},
-      {"read, wrong size", [&] { return t->SI_GetPersistentData(obj, "ns", "x", small, 2, 4); }, "4,5,2"},
+      {"read, wrong size", [&] { return t->SI_GetPersistentData(obj, "ns", "x", small, 2, 4); },
+       "4,5,2"},
       {"read", [&] { return t->SI_GetPersistentData(obj, "ns", "x", exact, 5, 5); }, "5,5,2"},
       {"size fails", [&] { return t->SI_GetPersistentDataSize(obj, "ns", "file/y", 6); }, "6,0,0"},
-      {"read fails", [&] { return t->SI_GetPersistentData(obj, "ns", "file/y", exact, 5, 7); }, "7,0,3"},
+      {"read fails", [&] { return t->SI_GetPersistentData(obj, "ns", "file/y", exact, 5, 7); },
+       "7,0,3"},
       {"over the namespace limit",
-       [&] { return int(t->SI_SetPersistentData(obj, "ns", "big", Bytes(big), big.size(), 8)); }, "8,0,5"},
-      {"delete", [&] { return int(t->SI_SetPersistentData(obj, "ns", "x", nullptr, 0, 9)); }, "9,0,4"},
-      {"delete of a missing object", [&] { return int(t->SI_SetPersistentData(obj, "ns", "x", nullptr, 0, 10)); }, "10,0,5"},
-      {"zero-length write", [&] { return int(t->SI_SetPersistentData(obj, "ns", "z", Bytes("z"), 0, 11)); }, "11,0,5"},
+       [&] { return int(t->SI_SetPersistentData(obj, "ns", "big", Bytes(big), big.size(), 8)); },
+       "8,0,5"},
+      {"delete", [&] { return int(t->SI_SetPersistentData(obj, "ns", "x", nullptr, 0, 9)); },
+       "9,0,4"},
+      {"delete of a missing object",
+       [&] { return int(t->SI_SetPersistentData(obj, "ns", "x", nullptr, 0, 10)); }, "10,0,5"},
+      {"zero-length write",
+       [&] { return int(t->SI_SetPersistentData(obj, "ns", "z", Bytes("z"), 0, 11)); }, "11,0,5"},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
@@ -61,8 +72,10 @@ TEST_F(RequestsTest, StatusForEachOutcome) {
 TEST_F(RequestsTest, NamespaceLimitCountsTheObjectBeingReplaced) {
   std::string fill(600, 'a'), grow(900, 'b'), over(401, 'c');
   ASSERT_EQ(t->SI_SetPersistentData(obj, "ns", "a", Bytes(fill), fill.size(), 1), 1);
-  ASSERT_EQ(t->SI_SetPersistentData(obj, "ns", "a", Bytes(grow), grow.size(), 2), 1);  // 900 <= 1000
-  ASSERT_EQ(t->SI_SetPersistentData(obj, "ns", "b", Bytes(over), over.size(), 3), 1);  // 1301 > 1000
+  ASSERT_EQ(t->SI_SetPersistentData(obj, "ns", "a", Bytes(grow), grow.size(), 2),
+            1);  // 900 <= 1000
+  ASSERT_EQ(t->SI_SetPersistentData(obj, "ns", "b", Bytes(over), over.size(), 3),
+            1);  // 1301 > 1000
   ASSERT_EQ(t->SI_SetPersistentData(obj, "other", "b", Bytes(over), over.size(), 4), 1);
   h.Tick();
   EXPECT_EQ(TakeResults(), (Results{"1,0,4", "2,0,4", "3,0,5", "4,0,4"}));
@@ -75,12 +88,18 @@ TEST_F(RequestsTest, AllQueuedRequestsAnswerInOrderInOneTick) {
   ASSERT_EQ(t->SI_SetPersistentData(obj, "ns", "a", Bytes("abc"), 3, 7), 1);
   ASSERT_EQ(t->SI_GetPersistentDataSize(obj, "ns", "a", 8), 1);
   ASSERT_EQ(t->SI_SetPersistentData(obj, "ns", "a", nullptr, 0, 9), 1);
-  // A request made from inside a result callback joins the same pass.
+  // A request made from inside a result callback joins the same pass; a
+  // tick arriving from inside a callback does nothing.
+  int depth = 0, deepest = 0;
   h.engine.onSharedObjectDone = [&](unsigned long id, unsigned long, int) {
+    deepest = std::max(deepest, ++depth);
     if (id == 8) t->SI_GetPersistentDataSize(obj, "ns", "a", 10);
+    h.Tick();
+    --depth;
   };
   h.Tick();
   EXPECT_EQ(TakeResults(), (Results{"7,0,4", "8,3,1", "9,0,4", "10,0,1"}));
+  EXPECT_EQ(deepest, 1);
   h.Tick();
   EXPECT_TRUE(TakeResults().empty());
 }
@@ -136,13 +155,15 @@ TEST_F(RequestsTest, ResetAllowsTheNextEviction) {
   ASSERT_EQ(t->SI_SetPersistentData(obj, "c", "o", Bytes(v), v.size(), 2), 1);  // evicts a
   h.Tick();
   storetest::SetAccessTime(At("c/o"), 1002);
-  ASSERT_EQ(t->SI_SetPersistentData(obj, "d", "o", Bytes(v), v.size(), 3), 1);  // no second eviction
+  ASSERT_EQ(t->SI_SetPersistentData(obj, "d", "o", Bytes(v), v.size(), 3),
+            1);  // no second eviction
   h.Tick();
   h.library.Reset();
   ASSERT_EQ(t->SI_SetPersistentData(obj, "d", "o", Bytes(v), v.size(), 4), 1);  // evicts b
   h.Tick();
   EXPECT_EQ(TakeResults(), (Results{"0,0,4", "1,0,4", "2,0,4", "3,0,5", "4,0,4"}));
-  EXPECT_EQ(storetest::Entries(Root()), (std::vector<std::string>{".pending", "c", "d", "storage.dat"}));
+  EXPECT_EQ(storetest::Entries(Root()),
+            (std::vector<std::string>{".pending", "c", "d", "storage.dat"}));
 }
 
 TEST_F(RequestsTest, WriteWhoseDataCannotBeCopiedFailsAndKeepsTheObject) {
@@ -180,9 +201,9 @@ TEST_F(RequestsTest, EachCallTracesItsName) {
   t->SI_CancelSharedObjectRequest(obj, 3);
   t->SI_GetMaxPersistentStorage(obj, "ns", &limit);
   EXPECT_EQ(h.host.LogMessages(),
-            (std::vector<std::string>{"SI_GetPersistentDataSize\r\n", "SI_GetPersistentDataSize\r\n",
-                                      "SI_GetPersistentData\r\n", "SetPersistentData\r\n",
-                                      "SI_CancelSharedObjectRequest\r\n",
+            (std::vector<std::string>{"SI_GetPersistentDataSize\r\n",
+                                      "SI_GetPersistentDataSize\r\n", "SI_GetPersistentData\r\n",
+                                      "SetPersistentData\r\n", "SI_CancelSharedObjectRequest\r\n",
                                       "SI_GetMaxPersistentStorage\r\n"}));
 }
 

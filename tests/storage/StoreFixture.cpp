@@ -16,8 +16,8 @@
 namespace storetest {
 
 void DataDirTest::SetUp() {
-  char pattern[] = "/tmp/vz-store-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string pattern = testing::TempDir() + "vz-store-XXXXXX";
+  ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
   m_dataDir = pattern;
   setenv("VZ_DATA_DIR", m_dataDir.c_str(), 1);
 }
@@ -54,7 +54,8 @@ int SizeRecord(const std::string& root) {
   std::string bytes = ReadAll(root + "/storage.dat");
   if (bytes.size() != 4) return -1;
   uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+  for (int i = 0; i < 4; ++i)
+    v |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
   return static_cast<int>(v);
 }
 
@@ -68,7 +69,8 @@ std::vector<std::string> Entries(const std::string& dir) {
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) return names;
   while (struct dirent* e = readdir(d))
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+      names.push_back(e->d_name);
   closedir(d);
   std::sort(names.begin(), names.end());
   return names;

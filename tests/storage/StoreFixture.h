@@ -25,7 +25,8 @@ bool IsDir(const std::string& path);
 // The file's bytes; "<missing>" when it cannot be read.
 std::string ReadAll(const std::string& path);
 void WriteAll(const std::string& path, const std::string& bytes);
-int SizeRecord(const std::string& root);  // root/storage.dat as little-endian int; -1 if not 4 bytes
+int SizeRecord(
+    const std::string& root);  // root/storage.dat as little-endian int; -1 if not 4 bytes
 void SetAccessTime(const std::string& path, long seconds);
 std::vector<std::string> Entries(const std::string& dir);  // sorted, without "." and ".."
 void RemoveTree(const std::string& path);

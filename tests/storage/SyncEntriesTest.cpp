@@ -21,7 +21,8 @@ TEST_F(SyncEntriesTest, RoundTripOnDisk) {
   std::string back(1500, '\0');
   unsigned long length = back.size();
   ASSERT_EQ(t->SI_GetPersistentDataSync(obj, "ns", "obj",
-                                        reinterpret_cast<unsigned char*>(&back[0]), &length), 1);
+                                        reinterpret_cast<unsigned char*>(&back[0]), &length),
+            1);
   EXPECT_EQ(length, 1500u);
   EXPECT_EQ(back, value);
   ASSERT_EQ(t->SI_SetPersistentDataSync(obj, "ns", "obj", nullptr, 0), 1);  // delete
@@ -29,7 +30,8 @@ TEST_F(SyncEntriesTest, RoundTripOnDisk) {
   EXPECT_EQ(t->SI_SetPersistentDataSync(obj, "ns", "obj", nullptr, 0), 0);  // nothing to delete
   length = back.size();
   ASSERT_EQ(t->SI_GetPersistentDataSync(obj, "ns", "obj",
-                                        reinterpret_cast<unsigned char*>(&back[0]), &length), 1);
+                                        reinterpret_cast<unsigned char*>(&back[0]), &length),
+            1);
   EXPECT_EQ(length, 0u);
   EXPECT_EQ(storetest::SizeRecord(Root()), 0);
 

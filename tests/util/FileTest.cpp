@@ -17,8 +17,8 @@ namespace {
 class FileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vzfileXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string tmpl = ::testing::TempDir() + "vzfileXXXXXX";
+    ASSERT_NE(mkdtemp(&tmpl[0]), nullptr);
     root = tmpl;
   }
   void TearDown() override {

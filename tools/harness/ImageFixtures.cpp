@@ -5,14 +5,17 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-
+// clang-format off: jpeglib.h needs size_t and FILE declared first
 #include <jpeglib.h>
+// clang-format on
 
 #include "vorazaduz/SIFunctionTables.h"
 
 namespace vzh {
 
-uint32_t DestinationPixelBytes(int format) { return format >= 0 && format <= 2 ? 2 : (format == 3 ? 4 : 0); }
+uint32_t DestinationPixelBytes(int format) {
+  return format >= 0 && format <= 2 ? 2 : (format == 3 ? 4 : 0);
+}
 
 ImageOutcome RunImageRequest(Harness& h, const Bytes& image, int format, int rowBytesDelta,
                              uint8_t fill, int maxTicks) {
@@ -21,7 +24,8 @@ ImageOutcome RunImageRequest(Harness& h, const Bytes& image, int format, int row
   h.engine.onImageInfo = [&](unsigned long, EI_ImageInfo* info) {
     out.infoReported = true;
     out.info = *info;
-    out.rowBytes = static_cast<uint32_t>(info->width * DestinationPixelBytes(format) + rowBytesDelta);
+    out.rowBytes =
+        static_cast<uint32_t>(info->width * DestinationPixelBytes(format) + rowBytesDelta);
     out.pixels.assign(size_t{out.rowBytes} * info->height, fill);
     dst = EI_DecodeImageInfo{out.rowBytes, out.pixels.data(), static_cast<uint16_t>(format)};
     return &dst;
@@ -81,8 +85,8 @@ Bytes EncodePng(const PngFixture& f) {
   }
   png_set_write_fn(png, &out, AppendPng, nullptr);
   png_set_IHDR(png, info, f.width, f.height, f.bitDepth, f.colourType,
-               f.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+               f.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   std::vector<png_color> palette;
   for (size_t i = 0; i + 2 < f.palette.size(); i += 3)
     palette.push_back(png_color{f.palette[i], f.palette[i + 1], f.palette[i + 2]});
@@ -121,7 +125,8 @@ Bytes EncodeJpeg(uint32_t width, uint32_t height, int components, const Bytes& s
   jpeg_set_quality(&c, quality, TRUE);
   jpeg_start_compress(&c, TRUE);
   while (c.next_scanline < height) {
-    JSAMPROW row = const_cast<JSAMPROW>(samples.data() + size_t{c.next_scanline} * width * components);
+    JSAMPROW row =
+        const_cast<JSAMPROW>(samples.data() + size_t{c.next_scanline} * width * components);
     jpeg_write_scanlines(&c, &row, 1);
   }
   jpeg_finish_compress(&c);

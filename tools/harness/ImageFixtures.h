@@ -25,8 +25,8 @@ struct ImageOutcome {
 // the information step with a destination in `format` whose rows are the
 // reported width times the pixel size plus `rowBytesDelta`, prefilled with
 // `fill`. Stops after notifyImageDone or `maxTicks`.
-ImageOutcome RunImageRequest(Harness& h, const Bytes& image, int format,
-                             int rowBytesDelta = 0, uint8_t fill = 0xA5, int maxTicks = 8);
+ImageOutcome RunImageRequest(Harness& h, const Bytes& image, int format, int rowBytesDelta = 0,
+                             uint8_t fill = 0xA5, int maxTicks = 8);
 
 // Bytes per destination pixel of a format (0 for formats not written).
 uint32_t DestinationPixelBytes(int format);
@@ -39,10 +39,10 @@ struct PngFixture {
   int colourType = 2;  // PNG colour type
   int bitDepth = 8;
   bool interlaced = false;
-  Bytes samples;       // packed rows as stored in the file, top row first
-  Bytes palette;       // R, G, B triplets for colour type 3
-  Bytes trns;          // tRNS chunk contents
-  double gamma = 0;    // gAMA value; 0 writes none
+  Bytes samples;     // packed rows as stored in the file, top row first
+  Bytes palette;     // R, G, B triplets for colour type 3
+  Bytes trns;        // tRNS chunk contents
+  double gamma = 0;  // gAMA value; 0 writes none
 };
 Bytes EncodePng(const PngFixture& fixture);
 // 8-bit samples, 1 (gray) or 3 (RGB) components, or 4 for CMYK.

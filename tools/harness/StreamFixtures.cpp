@@ -69,11 +69,11 @@ EI_NetworkBufferInfo* StreamSink::FreshBuffer() {
 
 std::optional<std::string> StreamSink::Header(const std::string& name) const {
   for (size_t i = 0; i < headers.size(); ++i)
-    if (name == kNames[i]) return headers[i];
+    if (name == kHeaderNames[i]) return headers[i];
   return std::nullopt;
 }
 
-const char* const StreamSink::kNames[kStreamHeaderCount] = {
+const char* const kHeaderNames[kStreamHeaderCount] = {
     "Content-Type",      "Content-size",        "Content-Length",
     "Content-Encoding",  "Content-Disposition", "Set-Cookie",
     "Transfer-Encoding", "x-permitted-cross-domain-policies",

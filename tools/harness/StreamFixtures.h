@@ -24,6 +24,9 @@ inline unsigned char PatternByte(uint64_t i) {
 // at `offset`, or -1 when all match.
 long long FirstPatternMismatch(const std::vector<unsigned char>& data, uint64_t offset = 0);
 
+// The nine header names of every stream's header set, in order.
+extern const char* const kHeaderNames[kStreamHeaderCount];
+
 // An EI_URLStreamInfo and the texts it points to.
 struct UrlInfo {
   std::optional<std::string> scheme, host, path, contentType, playerVersion;
@@ -68,7 +71,6 @@ struct StreamSink {
   std::optional<std::string> Header(const std::string& name) const;
 
  private:
-  static const char* const kNames[kStreamHeaderCount];
   std::vector<unsigned char> m_memory;
   EI_NetworkBufferInfo m_buffer{};
 };

@@ -56,7 +56,8 @@ int RunImage(const vzhost::Args& given) {
   bool hasFormat = vzhost::TakeOption(args, "--format", &formatText);
   if (!hasFormat && std::find(args.begin(), args.end(), "--format") != args.end())
     return vzhost::UsageError("image", "--format needs a value");
-  if (!vzhost::TakeOption(args, "-o", &output) && std::find(args.begin(), args.end(), "-o") != args.end())
+  if (!vzhost::TakeOption(args, "-o", &output) &&
+      std::find(args.begin(), args.end(), "-o") != args.end())
     return vzhost::UsageError("image", "-o needs a file name");
   if (formatText.size() != 1 || formatText[0] < '0' || formatText[0] > '3')
     return vzhost::UsageError("image", "format must be 0, 1, 2 or 3, not '" + formatText + "'");
@@ -114,14 +115,16 @@ bool DemoImages() {
   for (uint32_t y = 0; y < hgt; ++y)
     for (uint32_t x = 0; x < w; ++x) {
       bool inside = x >= 16 && x < 48 && y >= 12 && y < 36;
-      rgb.insert(rgb.end(), {uint8_t(inside ? 255 : 0), uint8_t(inside ? 128 : 0), uint8_t(inside ? 0 : 255)});
+      rgb.insert(rgb.end(),
+                 {uint8_t(inside ? 255 : 0), uint8_t(inside ? 128 : 0), uint8_t(inside ? 0 : 255)});
     }
   vzh::PngFixture png;
   png.width = w, png.height = hgt, png.colourType = 2, png.samples = rgb;
   struct Kind {
     const char* name;
     Bytes bytes;
-  } kinds[] = {{"PNG", vzh::EncodePng(png)}, {"JPEG", vzh::EncodeJpeg(w, hgt, 3, rgb, 90)},
+  } kinds[] = {{"PNG", vzh::EncodePng(png)},
+               {"JPEG", vzh::EncodeJpeg(w, hgt, 3, rgb, 90)},
                {"BMP", MakeBmp24(w, hgt, rgb)}};
   vzh::Harness h;
   if (!h.Start()) {
@@ -132,7 +135,8 @@ bool DemoImages() {
   for (const Kind& k : kinds) {
     vzh::ImageOutcome out = vzh::RunImageRequest(h, k.bytes, 3);
     uint8_t centre[4] = {0, 0, 0, 0};
-    if (out.status == 0) vzh::UnpackPixel(3, out.pixels.data() + 24 * out.rowBytes + 32 * 4, centre);
+    if (out.status == 0)
+      vzh::UnpackPixel(3, out.pixels.data() + 24 * out.rowBytes + 32 * 4, centre);
     bool orange = centre[0] > 240 && centre[1] > 110 && centre[1] < 145 && centre[2] < 15;
     std::printf("%-4s %5zu bytes: %ux%u, status %d, centre pixel R %u G %u B %u A %u%s\n", k.name,
                 k.bytes.size(), out.info.width, out.info.height, out.status, centre[0], centre[1],
@@ -145,6 +149,7 @@ bool DemoImages() {
 
 }  // namespace
 
-VZHOST_COMMAND("image", "FILE [--format 0|1|2|3] [-o out.png]  decode an image through the image entry points",
-               RunImage);
+VZHOST_COMMAND(
+    "image", "FILE [--format 0|1|2|3] [-o out.png]  decode an image through the image entry points",
+    RunImage);
 VZHOST_DEMO("images", 100, DemoImages);

@@ -22,8 +22,9 @@ const char kUsage[] =
     " | limits  [--sync]  use the shared-object store under VZ_DATA_DIR";
 
 const char* StatusMeaning(int status) {
-  static const char* const meanings[] = {"size query failed", "size known", "read done",
-                                         "read failed",       "write or delete done", "write or delete failed"};
+  static const char* const meanings[] = {
+      "size query failed", "size known",           "read done",
+      "read failed",       "write or delete done", "write or delete failed"};
   return status >= 0 && status <= 5 ? meanings[status] : "unknown status";
 }
 
@@ -56,7 +57,8 @@ class StoreSession {
       std::printf("%s: no answer after 100 ticks\n", what);
       return false;
     }
-    std::printf("%s: status %d (%s), value %lu\n", what, m_status, StatusMeaning(m_status), m_value);
+    std::printf("%s: status %d (%s), value %lu\n", what, m_status, StatusMeaning(m_status),
+                m_value);
     if (value != nullptr) *value = m_value;
     return m_status == good;
   }
@@ -82,18 +84,20 @@ const unsigned char* Bytes(const std::string& s) {
 bool Set(StoreSession& s, const std::string& ns, const std::string& name, const std::string& value,
          bool sync) {
   if (sync)
-    return StoreSession::Report("set", s.t->SI_SetPersistentDataSync(s.h.Handle(), ns.c_str(), name.c_str(),
-                                                                   Bytes(value), value.size()));
-  return s.Await("set", s.t->SI_SetPersistentData(s.h.Handle(), ns.c_str(), name.c_str(), Bytes(value),
-                                                  value.size(), 1),
+    return StoreSession::Report(
+        "set", s.t->SI_SetPersistentDataSync(s.h.Handle(), ns.c_str(), name.c_str(), Bytes(value),
+                                             value.size()));
+  return s.Await("set",
+                 s.t->SI_SetPersistentData(s.h.Handle(), ns.c_str(), name.c_str(), Bytes(value),
+                                           value.size(), 1),
                  4);
 }
 
 bool Size(StoreSession& s, const std::string& ns, const std::string& name, bool sync,
           unsigned long* size) {
   if (!sync)
-    return s.Await("size", s.t->SI_GetPersistentDataSize(s.h.Handle(), ns.c_str(), name.c_str(), 2), 1,
-                   size);
+    return s.Await("size", s.t->SI_GetPersistentDataSize(s.h.Handle(), ns.c_str(), name.c_str(), 2),
+                   1, size);
   bool done = StoreSession::Report(
       "size", s.t->SI_GetPersistentDataSizeSync(s.h.Handle(), ns.c_str(), name.c_str(), size));
   if (done) std::printf("size: %lu bytes\n", *size);
@@ -110,20 +114,22 @@ bool Get(StoreSession& s, const std::string& ns, const std::string& name, bool s
   if (sync) {
     unsigned long length = size;
     bool done = StoreSession::Report(
-        "get", s.t->SI_GetPersistentDataSync(s.h.Handle(), ns.c_str(), name.c_str(), buffer, &length));
+        "get",
+        s.t->SI_GetPersistentDataSync(s.h.Handle(), ns.c_str(), name.c_str(), buffer, &length));
     value->resize(done ? length : 0);
     return done;
   }
-  return s.Await("get", s.t->SI_GetPersistentData(s.h.Handle(), ns.c_str(), name.c_str(), buffer, size, 3),
-                 2);
+  return s.Await(
+      "get", s.t->SI_GetPersistentData(s.h.Handle(), ns.c_str(), name.c_str(), buffer, size, 3), 2);
 }
 
 bool Delete(StoreSession& s, const std::string& ns, const std::string& name, bool sync) {
   if (sync)
-    return StoreSession::Report(
-        "delete", s.t->SI_SetPersistentDataSync(s.h.Handle(), ns.c_str(), name.c_str(), nullptr, 0));
+    return StoreSession::Report("delete", s.t->SI_SetPersistentDataSync(s.h.Handle(), ns.c_str(),
+                                                                        name.c_str(), nullptr, 0));
   return s.Await("delete",
-                 s.t->SI_SetPersistentData(s.h.Handle(), ns.c_str(), name.c_str(), nullptr, 0, 4), 4);
+                 s.t->SI_SetPersistentData(s.h.Handle(), ns.c_str(), name.c_str(), nullptr, 0, 4),
+                 4);
 }
 
 bool Limits(StoreSession& s) {
@@ -141,6 +147,20 @@ bool ReadInput(const std::string& path, std::string* bytes) {
   return true;
 }
 
+// The value read: to the file `out` when given, else to standard output.
+bool Show(const std::string& value, bool hasOut, const std::string& out) {
+  if (!hasOut) {
+    std::fwrite(value.data(), 1, value.size(), stdout);
+    std::printf("\n");
+    return true;
+  }
+  std::ofstream o(out, std::ios::binary | std::ios::trunc);
+  bool written = static_cast<bool>(o << value);
+  std::printf("get: %zu bytes %s %s\n", value.size(),
+              written ? "written to" : "could not be written to", out.c_str());
+  return written;
+}
+
 int RunStore(const vzhost::Args& args) {
   vzhost::Args rest = args;
   bool sync = vzhost::TakeFlag(rest, "--sync");
@@ -155,11 +175,13 @@ int RunStore(const vzhost::Args& args) {
   if (sub != "set" && sub != "get" && sub != "size" && sub != "delete" && sub != "clear" &&
       sub != "limits")
     return vzhost::UsageError("store", "unknown subcommand '" + sub + "'");
-  if (rest.size() != wanted) return vzhost::UsageError("store", "wrong number of arguments for " + sub);
+  if (rest.size() != wanted)
+    return vzhost::UsageError("store", "wrong number of arguments for " + sub);
   if ((hasFile && sub != "set") || (hasOut && sub != "get"))
     return vzhost::UsageError("store", "option not valid for " + sub);
   std::string value;
-  if (hasFile && !ReadInput(file, &value)) return vzhost::UsageError("store", "cannot read " + file);
+  if (hasFile && !ReadInput(file, &value))
+    return vzhost::UsageError("store", "cannot read " + file);
   if (sub == "set" && !hasFile) value = rest[3];
 
   StoreSession s;
@@ -173,26 +195,20 @@ int RunStore(const vzhost::Args& args) {
   if (sub == "size") ok = Size(s, rest[1], rest[2], sync, &size);
   if (sub == "delete") ok = Delete(s, rest[1], rest[2], sync);
   if (sub == "limits") ok = Limits(s);
-  if (sub == "clear") ok = StoreSession::Report("clear", s.h.library.Object()->deleteAllSharedObjects());
-  if (sub == "get" && (ok = Get(s, rest[1], rest[2], sync, &value))) {
-    if (hasOut) {
-      std::ofstream o(out, std::ios::binary | std::ios::trunc);
-      ok = static_cast<bool>(o << value);
-      std::printf("get: %zu bytes %s %s\n", value.size(), ok ? "written to" : "could not be written to",
-                  out.c_str());
-    } else {
-      std::fwrite(value.data(), 1, value.size(), stdout);
-      std::printf("\n");
-    }
-  }
+  if (sub == "clear")
+    ok = StoreSession::Report("clear", s.h.library.Object()->deleteAllSharedObjects());
+  if (sub == "get") ok = Get(s, rest[1], rest[2], sync, &value) && Show(value, hasOut, out);
   return ok ? 0 : 1;
 }
 
 // A write, its size and a read back through the asynchronous calls, a
 // synchronous read, a delete, in a scratch data directory removed afterwards.
 bool DemoStore() {
-  char dir[] = "/tmp/vzhost-store-XXXXXX";
-  if (mkdtemp(dir) == nullptr) return false;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vzhost-store-XXXXXX";
+  if (mkdtemp(&pattern[0]) == nullptr) return false;
+  const char* dir = pattern.c_str();
   const char* saved = std::getenv("VZ_DATA_DIR");
   std::string previous = saved != nullptr ? saved : "";
   setenv("VZ_DATA_DIR", dir, 1);
@@ -207,8 +223,9 @@ bool DemoStore() {
          Delete(s, "demo/movie.swf", "save", false) && !Delete(s, "demo/movie.swf", "save", false);
     std::printf("round trip: %s\n", ok ? "bytes read back equal the bytes written" : "mismatch");
   }
-  nftw(dir, [](const char* p, const struct stat*, int, struct FTW*) { return std::remove(p); }, 16,
-       FTW_DEPTH | FTW_PHYS);
+  nftw(
+      dir, [](const char* p, const struct stat*, int, struct FTW*) { return std::remove(p); }, 16,
+      FTW_DEPTH | FTW_PHYS);
   if (saved != nullptr)
     setenv("VZ_DATA_DIR", previous.c_str(), 1);
   else

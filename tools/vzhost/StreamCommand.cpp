@@ -24,12 +24,7 @@ bool ParseBufferSize(const std::string& text, uint32_t* size) {
 }
 
 void PrintHeaders(const vzh::StreamSink& sink) {
-  static const char* const kNames[] = {"Content-Type",      "Content-size",
-                                       "Content-Length",    "Content-Encoding",
-                                       "Content-Disposition", "Set-Cookie",
-                                       "Transfer-Encoding", "x-permitted-cross-domain-policies",
-                                       "permitted-cross-domain-policies"};
-  for (const char* name : kNames) {
+  for (const char* name : vzh::kHeaderNames) {
     std::optional<std::string> value = sink.Header(name);
     std::printf("%s: %s\n", name, value ? value->c_str() : "(absent)");
   }

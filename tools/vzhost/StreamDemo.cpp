@@ -37,9 +37,10 @@ bool Fetch(vzh::Harness& h, vzh::StreamEngine& streams, unsigned short id, const
 
 bool DemoUrlStreams() {
   const size_t kSize = 300000;
-  char folder[] = "/tmp/vzhost-streams-XXXXXX";
-  if (mkdtemp(folder) == nullptr) return false;
-  std::string path = std::string(folder) + "/movie.bin";
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : P_tmpdir) + "/vzhost-streams-XXXXXX";
+  if (mkdtemp(&folder[0]) == nullptr) return false;
+  std::string path = folder + "/movie.bin";
   {
     std::ofstream out(path, std::ios::binary);
     for (size_t i = 0; i < kSize; ++i) out.put(static_cast<char>(vzh::PatternByte(i)));
@@ -60,7 +61,7 @@ bool DemoUrlStreams() {
     h.library.Stop();
   }
   std::remove(path.c_str());
-  rmdir(folder);
+  rmdir(folder.c_str());
   return ok;
 }
 

@@ -1,0 +1,140 @@
+// URL stream throughput over loopback: CPU time of the library against
+// curl's for one large stream, and many concurrent streams at once.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "harness/ServerProcess.h"
+#include "harness/StreamFixtures.h"
+
+extern char** environ;
+
+namespace {
+
+double CpuSeconds(int who) {
+  struct rusage usage;
+  getrusage(who, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds that `curl -s -o /dev/null URL` spends on the same stream.
+double CurlCpuSeconds(const std::string& url) {
+  double before = CpuSeconds(RUSAGE_CHILDREN);
+  std::string args[] = {"curl", "-s", "-o", "/dev/null", url};
+  char* argv[] = {&args[0][0], &args[1][0], &args[2][0], &args[3][0], &args[4][0], nullptr};
+  pid_t pid;
+  if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv, environ) != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? CpuSeconds(RUSAGE_CHILDREN) - before : -1;
+}
+
+// Ticks back to back while callbacks arrive; when two ticks brought
+// nothing, waits 50 microseconds instead of spinning.
+void TickUntilAllClosed(vzh::Harness& h, vzh::StreamEngine& streams, int count) {
+  auto allClosed = [&] {
+    for (unsigned short id = 1; id <= count; ++id)
+      if (!streams.Sink(id).closed) return false;
+    return true;
+  };
+  while (!allClosed()) {
+    long before = streams.Events();
+    h.Tick(2);
+    if (streams.Events() == before) usleep(50);
+  }
+}
+
+void BM_OneLargeStream(benchmark::State& state) {
+  const size_t kSize = 200u << 20;
+  vzh::ServerProcess server;
+  if (!server.Start(vzh::NetScript("http_server.py"))) return state.SkipWithError(server.Error().c_str());
+  std::string url = server.URL("/data?size=" + std::to_string(kSize));
+  double curl = CurlCpuSeconds(url);
+  if (curl < 0) return state.SkipWithError("curl did not fetch the stream");
+  double library = 0, engineThread = 0;
+  bool sampleOk = true;
+  for (auto _ : state) {
+    vzh::Harness h;
+    if (!h.Start()) return state.SkipWithError(h.library.Error().c_str());
+    vzh::StreamEngine streams(h.engine);
+    vzh::StreamSink& sink = streams.Sink(1);
+    sink.capacity = 64 << 10;
+    size_t offset = 0;
+    sink.onData = [&](const unsigned char* bytes, size_t count) {  // every 4096th byte checked
+      for (size_t i = (4096 - offset % 4096) % 4096; i < count; i += 4096)
+        sampleOk = sampleOk && bytes[i] == vzh::PatternByte(offset + i);
+      offset += count;
+    };
+    vzh::UrlInfo info = vzh::UrlInfo::FromURL(url);
+    double start = CpuSeconds(RUSAGE_SELF), engineStart = CpuSeconds(RUSAGE_THREAD);
+    vzh::OpenStream(h, 1, info);
+    TickUntilAllClosed(h, streams, 1);
+    library = CpuSeconds(RUSAGE_SELF) - start;
+    engineThread = CpuSeconds(RUSAGE_THREAD) - engineStart;
+    if (sink.received != kSize || sink.status != 200 || !sampleOk) state.SkipWithError("stream incomplete or wrong");
+    h.library.Stop();
+  }
+  double per100MB = 100.0 * (1 << 20) / kSize;
+  state.counters["cpu_s_per_100MB"] = library * per100MB;
+  state.counters["engine_thread_cpu_s_per_100MB"] = engineThread * per100MB;
+  state.counters["curl_cpu_s_per_100MB"] = curl * per100MB;
+  state.counters["ratio_to_curl"] = library / curl;
+  state.SetBytesProcessed(static_cast<int64_t>(kSize) * state.iterations());
+}
+BENCHMARK(BM_OneLargeStream)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_ManyConcurrentStreams(benchmark::State& state) {
+  const int kStreams = 100;
+  const size_t kSize = 2u << 20;
+  vzh::ServerProcess server;
+  if (!server.Start(vzh::NetScript("http_server.py"))) return state.SkipWithError(server.Error().c_str());
+  for (auto _ : state) {
+    vzh::Harness h;
+    if (!h.Start()) return state.SkipWithError(h.library.Error().c_str());
+    vzh::StreamEngine streams(h.engine);
+    std::vector<vzh::UrlInfo> infos(kStreams + 1);
+    // Bytes are checked as they arrive and not kept, so the peak memory is
+    // the library's own.
+    std::vector<bool> bytesOk(kStreams + 1, true);
+    for (unsigned short id = 1; id <= kStreams; ++id) {
+      vzh::StreamSink& sink = streams.Sink(id);
+      sink.capacity = 16 << 10;
+      sink.onData = [&sink, &bytesOk, id](const unsigned char* bytes, size_t count) {
+        size_t offset = sink.received - count;
+        for (size_t i = 0; i < count && bytesOk[id]; ++i) bytesOk[id] = bytes[i] == vzh::PatternByte(offset + i);
+      };
+      infos[id] = vzh::UrlInfo::FromURL(server.URL("/data?size=" + std::to_string(kSize)));
+      vzh::OpenStream(h, id, infos[id]);
+    }
+    TickUntilAllClosed(h, streams, kStreams);
+    state.PauseTiming();
+    int correct = 0;
+    for (unsigned short id = 1; id <= kStreams; ++id) {
+      const vzh::StreamSink& s = streams.Sink(id);
+      correct += s.status == 200 && s.received == kSize && bytesOk[id];
+    }
+    if (correct != kStreams) state.SkipWithError("some streams incomplete or wrong");
+    state.counters["streams_correct"] = correct;
+    state.ResumeTiming();
+    h.library.Stop();
+  }
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_rss_MB"] = usage.ru_maxrss / 1024.0;
+  state.SetBytesProcessed(static_cast<int64_t>(kSize) * kStreams * state.iterations());
+}
+BENCHMARK(BM_ManyConcurrentStreams)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
