@@ -4,7 +4,7 @@
 
 namespace android {
 
-Thread::Thread(bool) : m_exitPending(false), m_started(false), m_thread() {}
+Thread::Thread(bool) : m_exitPending(false), m_started(false), m_thread(), m_self() {}
 
 Thread::~Thread() {
   if (m_started) requestExitAndWait();
@@ -16,8 +16,6 @@ status_t Thread::run(const char* name, int32_t, size_t stack) {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   if (stack != 0) pthread_attr_setstacksize(&attr, stack);
-  // Set before the thread exists: the thread itself reads it when it calls
-  // requestExitAndWait, and thread creation orders this write before that.
   m_started = true;
   int error = pthread_create(&m_thread, &attr, &Thread::Entry, this);
   pthread_attr_destroy(&attr);
@@ -36,6 +34,7 @@ status_t Thread::run(const char* name, int32_t, size_t stack) {
 
 void* Thread::Entry(void* self) {
   Thread* thread = static_cast<Thread*>(self);
+  thread->m_self = pthread_self();
   if (thread->readyToRun() != NO_ERROR) return nullptr;
   while (thread->threadLoop() && !thread->exitPending()) {
   }
@@ -47,8 +46,8 @@ void Thread::requestExit() { m_exitPending = true; }
 status_t Thread::readyToRun() { return NO_ERROR; }
 
 status_t Thread::requestExitAndWait() {
+  if (pthread_equal(pthread_self(), m_self)) return WOULD_BLOCK;
   if (!m_started) return NO_ERROR;
-  if (pthread_equal(pthread_self(), m_thread)) return WOULD_BLOCK;
   requestExit();
   pthread_join(m_thread, nullptr);
   m_started = false;

@@ -39,8 +39,9 @@ class Thread : virtual public RefBase {
   static void* Entry(void* self);
 
   std::atomic<bool> m_exitPending;
-  bool m_started;  // a thread exists and has not been joined; written by the caller's thread only
-  pthread_t m_thread;
+  bool m_started;  // a thread exists and has not been joined; starting thread only
+  pthread_t m_thread;  // starting thread only
+  std::atomic<pthread_t> m_self;  // set by the new thread itself, first thing
 };
 
 }  // namespace android

@@ -108,8 +108,8 @@ void SIInterface::unRegisterWithTimer(GenTimer* timer) {
   timer->RemoveTimer(m_streamObject);
   timer->RemoveTimer(m_socketHandler);
   timer->RemoveTimer(m_imageDecoder);
-  timer->RemoveTimer(m_storageHandler);
   timer->RemoveTimer(m_soundObject);
+  timer->RemoveTimer(m_storageHandler);
 }
 
 void SIInterface::updateSoundInfo(int value, unsigned long* info) {

@@ -107,7 +107,9 @@ class SoundObject : public GenTimerListener {
   RingBuffer m_buffers[kBufferCount];  // guarded by m_bufferLock
   std::atomic<int32_t> m_bufferState[kBufferCount];
   int32_t m_readIndex;   // guarded by m_bufferLock
-  int32_t m_writeIndex;  // guarded by m_bufferLock; -1 parks it (ring full)
+  // Changed under m_bufferLock; -1 parks it (ring full). Atomic because
+  // Notify reads it without the lock.
+  std::atomic<int32_t> m_writeIndex;
   int32_t m_bufferCount;  // changed under both locks
   int32_t m_bytesPerFrame;  // changed under both locks
   EI_StreamSoundInfo m_streamFormat;

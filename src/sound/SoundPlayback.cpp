@@ -9,7 +9,9 @@ int SoundObject::FillSoundBuffer() {
   int progressed = 0;
   {
     MPLock hold(*m_bufferLock);
-    if (!m_deviceOpen) return 0;
+    // Checked again under the lock: a caller that saw the object unpaused
+    // just before a pause must not write a block pushed after it.
+    if (!m_deviceOpen || m_paused) return 0;
     int kind = m_kind;
     if (kind == kStream) progressed = StepStream();
     if (kind == kMelody || kind == kMP3) progressed = StepEventSound(&finished);
@@ -77,10 +79,16 @@ bool SoundObject::DecodeBuffer(int index) {
   return true;
 }
 
-// Each buffer is freed before the engine hears of it, so a block that the
-// engine pushes from inside streamBufferPlayed is not lost.
+// Reports run in ring order from the oldest block (the one the next push
+// overwrites), and each buffer is freed before the engine hears of it: an
+// engine that pushes its next block from inside streamBufferPlayed then
+// always lands on the buffer just reported. Scanning from index 0 instead
+// could hand it a buffer still waiting for its report, losing that report.
 void SoundObject::Notify() {
-  for (int i = 0; i < m_bufferCount; ++i) {
+  int start = m_writeIndex;
+  if (start < 0) start = 0;
+  for (int n = 0; n < m_bufferCount; ++n) {
+    int i = (start + n) % m_bufferCount;
     if (m_bufferState[i] != kWritten || m_device.IsComplete() == 0) continue;
     m_bufferState[i] = kFree;
     VZ_Object* handle = nullptr;

@@ -15,7 +15,10 @@ void UnregisterAlarmTarget(SoundObject* object);
 }  // namespace sound
 }  // namespace vz
 
-#define VZ_EXPORT_C extern "C" __attribute__((visibility("default")))
+// Exported, but bound inside the library ("protected"): a host executable
+// that exports its own copies (a static build of the same code) does not
+// take the library's place, and regtimer installs this library's sigalarm.
+#define VZ_EXPORT_C extern "C" __attribute__((visibility("protected")))
 
 // Installs sigalarm for SIGALRM and starts ITIMER_REAL with this period;
 // -1 when the handler cannot be installed, else the setitimer result.

@@ -36,7 +36,8 @@ class UnixSoundOSS {
   SoundObject* m_owner;
 };
 
+// For an embedder; exported and bound inside the library (see SoundTiming.h).
 extern "C" {
-__attribute__((visibility("default"))) float GetVolume();
-__attribute__((visibility("default"))) void SetVolume(float volume);
+__attribute__((visibility("protected"))) float GetVolume();
+__attribute__((visibility("protected"))) void SetVolume(float volume);
 }

@@ -193,6 +193,26 @@ TEST(AudioTrackStandIn, WavSinkIsPlayableAfterEveryWrite) {
   vzh::RemoveTree(dir);
 }
 
+TEST(AudioTrackStandIn, DefaultOutputWithoutASoundServerFallsBackToNullSayingSoOnce) {
+  std::string dir = vzh::MakeTempDir("no-server");
+  setenv("PULSE_SERVER", ("unix:" + dir + "/no-server").c_str(), 1);
+  setenv("VZ_AUDIO_OUT", "default", 1);
+  setenv("VZ_AUDIO_FAST", "1", 1);
+  LogCapture log;
+  for (int i = 0; i < 2; ++i) {
+    AudioTrack track;
+    ASSERT_EQ(SetUpTrack(track, 22050, 12), android::NO_ERROR);
+    track.start();
+    std::vector<int16_t> samples(2 * 512);
+    EXPECT_EQ(track.write(samples.data(), samples.size() * 2), 2048);
+  }
+  std::vector<std::string> lines = log.Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("AudioTrack: no sound server"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("sound goes to null"), std::string::npos) << lines[0];
+  vzh::RemoveTree(dir);
+}
+
 TEST(AudioTrackStandIn, AStoppedOrPausedFullTrackTakesWhatFitsAndReturns) {
   setenv("VZ_AUDIO_OUT", "null", 1);
   setenv("VZ_AUDIO_FAST", "0", 1);

@@ -79,10 +79,7 @@ TEST(BadMelody, RandomBytesAndPrefixes) {
   }
 }
 
-// Ten thousand notes sounding at once, and long notes that are never
-// stopped or stopped only after hours: rendering stays within the melody
-// memory budget and every over-budget note is silent.
-TEST(BadMelody, ManyAndLongNotesStayBounded) {
+void AttachLoopedWave() {
   dls::Set set;
   set.waves.push_back(Wave16(std::vector<int16_t>(200, 3000)));
   dls::Instrument ins;
@@ -90,28 +87,56 @@ TEST(BadMelody, ManyAndLongNotesStayBounded) {
   ins.regions[0].loops = {{50, 100}};
   set.instruments.push_back(ins);
   ASSERT_TRUE(AttachSet(set));
+}
 
+size_t BuiltNotes(const CMidiDecomp& decoder) {
+  size_t built = 0;
+  for (const CNoteHolder* c = decoder.Renderer().Head(); c != nullptr; c = c->m_next)
+    built += c->m_note->m_block != nullptr;
+  return built;
+}
+
+// Ten thousand one-second notes at once while the melody memory is nearly
+// spent: rendering stays within the budget and the refused notes are silent.
+TEST(BadMelody, TenThousandNotesStayInTheBudget) {
+  AttachLoopedWave();
   Bytes events;
-  for (int i = 0; i < 10000; ++i) events = Concat({events, {0, uint8_t(0x90 | (i % 16)), uint8_t(i % 128), 100}});
-  events = Concat({events, VarLen(0x0FFFFFFF), {0xB0, 123, 0}});  // notes stay open
-  for (int i = 0; i < 10000; ++i) events = Concat({events, {0, uint8_t(0x80 | (i % 16)), uint8_t(i % 128), 0}});
-  Parsed parsed(Concat({SmfHeader(1), Track(events)}));
+  for (int i = 0; i < 10000; ++i)
+    events.insert(events.end(), {0, uint8_t(0x90 | (i % 16)), uint8_t(i % 128), 100});
+  events.insert(events.end(), {0x87, 0x68});  // 1000 ticks of 22 samples
+  for (int i = 0; i < 10000; ++i)
+    events.insert(events.end(), {uint8_t(0x80 | (i % 16)), uint8_t(i % 128), 0, 0});
+  Parsed parsed(Concat({SmfHeader(480), Track(events)}));
   ASSERT_EQ(parsed.notes().size(), 10000u);
+  void* reserve = MIDI_Malloc(int(kMidiMemoryBudget - MIDI_BytesInUse() - (size_t(4) << 20)));
+  ASSERT_NE(reserve, nullptr);
   std::vector<short> out(4096);
   size_t peak = 0;
   for (int pass = 0; pass < 3; ++pass) {
-    parsed.decoder.Decompress(out.data(), 4096);
+    EXPECT_EQ(parsed.decoder.Decompress(out.data(), 4096), 4096);
     peak = std::max(peak, MIDI_BytesInUse());
   }
+  MIDI_Free(reserve);
   EXPECT_LE(peak, kMidiMemoryBudget);
-  size_t built = 0;
-  for (const CNoteHolder* c = parsed.decoder.Renderer().Head(); c != nullptr; c = c->m_next) {
-    if (c->m_note->m_block == nullptr) continue;
-    ++built;
-    EXPECT_LE(c->m_note->m_stop - c->m_note->m_start, kMaxNoteFrames) << "a block beyond ten minutes";
-  }
+  size_t built = BuiltNotes(parsed.decoder);
   EXPECT_GT(built, 0u);
-  EXPECT_LT(built, 10000u) << "the budget must refuse some of these notes";
+  EXPECT_LT(built, 10000u) << "the budget must refuse most of these notes";
+}
+
+// A note stopped after hours plays at most ten minutes; a note never stopped
+// is silent.
+TEST(BadMelody, LongNotesAreCapped) {
+  AttachLoopedWave();
+  Bytes events = Concat({{0, 0x90, 60, 100, 0, 0x90, 61, 100}, VarLen(0x0FFFFFFF), {0x80, 60, 0}});
+  Parsed parsed(Concat({SmfHeader(96), Track(events)}));
+  std::vector<short> out(4096);
+  parsed.decoder.Decompress(out.data(), 4096);
+  std::vector<NoteTimes> notes = parsed.notes();
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0].stop - notes[0].start, kMaxNoteFrames);  // no envelope: no tail
+  EXPECT_EQ(notes[1].stop, notes[1].start);
+  EXPECT_EQ(BuiltNotes(parsed.decoder), 1u);
+  EXPECT_NE(out[0], 0) << "the capped note sounds";
 }
 
 }  // namespace

@@ -83,8 +83,8 @@ TEST(Renderer, FilterAndFinishedNotes) {
 }
 
 // A melody through the decoder with a generated set: each note's block lands
-// at its start, later ranges play the release tail, and Decompress always
-// advances by the frames asked for.
+// at its start, its release tail follows without a gap even inside the range
+// that built it, and Decompress always advances by the frames asked for.
 TEST(Renderer, MelodyThroughDecompress) {
   dls::Set set;
   set.waves.push_back(Wave16(std::vector<int16_t>(400, 20000)));
@@ -122,6 +122,31 @@ TEST(Renderer, MelodyThroughDecompress) {
   // The second note's tail sounds past its stop alone.
   for (size_t t = 21120; t < 21120 + extra && t < all.size(); ++t)
     ASSERT_EQ(all[t], block[t - 10560]) << t;
+  MIDI_Free(block);
+}
+
+TEST(Renderer, ShortNoteKeepsItsTailInTheRangeThatBuildsIt) {
+  dls::Set set;
+  set.waves.push_back(Wave16(std::vector<int16_t>(400, 20000)));
+  dls::Instrument ins;
+  dls::Region region;
+  region.loops = {{100, 200}};
+  ins.regions.push_back(region);
+  ins.hasArticulation = true;
+  ins.connections = {{0, 0, dls::kDestSustain, 0, 1000 * 65536},
+                     {0, 0, dls::kDestRelease, 0, -3 * 78643200}};
+  set.instruments.push_back(ins);
+  ASSERT_TRUE(AttachSet(set));
+  // 100 ticks of 22 samples, all inside the first range of 8192 frames.
+  Parsed parsed(Concat({SmfHeader(480), Track({0, 0x90, 60, 127, 100, 0x80, 60, 0})}));
+  unsigned long extra = 0;
+  short* block = CPatchManager::GetInstance()->GetPatch(0, 0, 60, 127, 100, 0, 2200, &extra);
+  ASSERT_NE(block, nullptr);
+  ASSERT_GT(extra, 100u);
+  ASSERT_LT(2200 + extra, 8192u);
+  std::vector<short> out(8192);
+  parsed.decoder.Decompress(out.data(), 8192);
+  for (size_t t = 0; t < 2200 + extra; ++t) ASSERT_EQ(out[t], block[t]) << t;
   MIDI_Free(block);
 }
 

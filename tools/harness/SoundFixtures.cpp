@@ -29,10 +29,13 @@ void RemoveTree(const std::string& dir) {
 }
 
 bool ReadFileBytes(const std::string& path, std::vector<unsigned char>* bytes) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
+  std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  bytes->resize(static_cast<size_t>(size));
+  in.seekg(0);
+  return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes->data()), size)) || size == 0;
 }
 
 std::string MakeMp3(const std::string& dir, const std::string& name, int rate, int channels,
@@ -74,16 +77,33 @@ WavFile ReadWav(const std::string& path) {
   return wav;
 }
 
+size_t WavFrames(const std::string& path) {
+  unsigned char h[44];
+  std::ifstream in(path, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return 0;
+  uint32_t channels = LE(&h[22], 2);
+  return channels != 0 ? LE(&h[40], 4) / (2 * channels) : 0;
+}
+
 double ToneFrequency(const WavFile& wav) {
   if (wav.channels <= 0 || wav.rate == 0 || wav.Frames() < 2) return 0.0;
-  size_t crossings = 0;
-  size_t frames = wav.Frames();
+  // Crossings count only after the signal has left a band around zero, so
+  // coding noise in quiet stretches is not taken for cycles.
+  const int kBand = 2000;
   size_t step = static_cast<size_t>(wav.channels);
-  for (size_t i = 1; i < frames; ++i) {
-    int16_t a = wav.samples[(i - 1) * step], b = wav.samples[i * step];
-    if ((a < 0 && b >= 0) || (a >= 0 && b < 0)) ++crossings;
+  size_t first = 0, last = 0, cycles = 0;
+  int side = 0;  // -1 below the band, +1 above, 0 not yet known
+  for (size_t i = 0; i < wav.Frames(); ++i) {
+    int v = wav.samples[i * step];
+    if (v > kBand && side < 0) {
+      if (cycles++ == 0) first = i;
+      last = i;
+    }
+    if (v > kBand) side = 1;
+    if (v < -kBand) side = -1;
   }
-  return crossings / 2.0 * wav.rate / static_cast<double>(frames);
+  if (cycles < 2) return 0.0;
+  return (cycles - 1) * static_cast<double>(wav.rate) / static_cast<double>(last - first);
 }
 
 }  // namespace vzh

@@ -32,6 +32,9 @@ struct WavFile {
   size_t Frames() const { return channels > 0 ? samples.size() / static_cast<size_t>(channels) : 0; }
 };
 WavFile ReadWav(const std::string& path);
+// The frame count the header of a WAV file declares (0 when unreadable):
+// cheap enough to poll while a sound plays.
+size_t WavFrames(const std::string& path);
 
 // The frequency of a pure tone in the first channel, from its zero
 // crossings: enough to tell a tone played at the wrong rate.

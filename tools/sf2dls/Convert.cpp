@@ -10,6 +10,9 @@ namespace {
 
 constexpr uint32_t kDrumBank = 0x80000000u;
 constexpr int kDefaultTimeCents = -12000;  // SoundFont default: about a millisecond
+// Waves are scaled down so that a chord of several loud notes does not
+// saturate the 16-bit mix.
+constexpr double kHeadroom = 0.6;
 
 // A zone of an instrument as it sounds under one preset zone: instrument
 // values over the instrument's global zone, plus the preset's additive ones.
@@ -41,16 +44,21 @@ class WavePool {
  public:
   WavePool(const File& file, dls::Set* set) : m_file(file), m_set(set) {}
 
-  // The wave index of [start, end) of the sample data.
-  uint32_t Add(uint32_t start, uint32_t end, uint32_t rate) {
-    auto key = std::make_tuple(start, end, rate);
+  // The wave index of [start, end) of the sample data, attenuated by
+  // `centibels` (the synthesizer applies no attenuation of its own).
+  uint32_t Add(uint32_t start, uint32_t end, uint32_t rate, int centibels) {
+    auto key = std::make_tuple(start, end, rate, centibels);
     auto found = m_index.find(key);
     if (found != m_index.end()) return found->second;
     dls::Wave wave;
     wave.sampleRate = rate;
     wave.data.resize(size_t(end - start) * 2);
-    std::copy_n(reinterpret_cast<const uint8_t*>(m_file.sampleData.data() + start), wave.data.size(),
-                wave.data.begin());
+    double gain = kHeadroom * std::pow(10.0, -centibels / 200.0);
+    for (uint32_t i = start; i < end; ++i) {
+      int16_t v = int16_t(std::lround(m_file.sampleData[i] * gain));
+      wave.data[2 * (i - start)] = uint8_t(v & 0xFF);
+      wave.data[2 * (i - start) + 1] = uint8_t((uint16_t(v) >> 8) & 0xFF);
+    }
     m_set->waves.push_back(std::move(wave));
     uint32_t index = uint32_t(m_set->waves.size() - 1);
     m_index[key] = index;
@@ -60,7 +68,7 @@ class WavePool {
  private:
   const File& m_file;
   dls::Set* m_set;
-  std::map<std::tuple<uint32_t, uint32_t, uint32_t>, uint32_t> m_index;
+  std::map<std::tuple<uint32_t, uint32_t, uint32_t, int>, uint32_t> m_index;
 };
 
 bool MakeRegion(const File& file, const Layer& layer, WavePool* pool, dls::Region* region) {
@@ -81,7 +89,8 @@ bool MakeRegion(const File& file, const Layer& layer, WavePool* pool, dls::Regio
   start = std::clamp<int64_t>(start, 0, size);
   end = std::clamp<int64_t>(end, start, size);
   if (end - start < 2) return false;
-  region->waveIndex = pool->Add(uint32_t(start), uint32_t(end), sample.sampleRate);
+  int attenuation = std::clamp(layer.Sum(kInitialAttenuation, 0), 0, 1440);
+  region->waveIndex = pool->Add(uint32_t(start), uint32_t(end), sample.sampleRate, attenuation);
 
   // Whole semitones move the unity note, the rest is the fine tune.
   int root = layer.Absolute(kOverridingRootKey, -1);

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+#include <algorithm>
 
 namespace sf2 {
 namespace {
@@ -111,7 +111,10 @@ bool Read(const std::string& path, File* file, std::string* error) {
     *error = "cannot open " + path;
     return false;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.seekg(0, std::ios::end);
+  std::vector<uint8_t> bytes(size_t(std::max<std::streamoff>(0, in.tellg())));
+  in.seekg(0, std::ios::beg);
+  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
   std::vector<std::pair<std::string, Span>> top, body, sdta, pdta;
   Index(Span{bytes.data(), bytes.size()}, &top);
   Span form = Find(top, "RIFF");

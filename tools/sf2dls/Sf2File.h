@@ -19,6 +19,7 @@ enum Generator : uint16_t {
   kSustainVolEnv = 37,
   kReleaseVolEnv = 38,
   kInstrument = 41,
+  kInitialAttenuation = 48,
   kKeyRange = 43,
   kVelRange = 44,
   kLoopStartCoarseOffset = 45,

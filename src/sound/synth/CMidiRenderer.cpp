@@ -2,6 +2,27 @@
 
 #include <algorithm>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// out[i] = out[i] + in[i], held to the 16-bit range.
+void AddSaturated(short* out, const short* in, unsigned long count) {
+  unsigned long i = 0;
+#ifdef __SSE2__
+  for (; i + 8 <= count; i += 8) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_adds_epi16(a, b));
+  }
+#endif
+  for (; i < count; ++i) out[i] = static_cast<short>(std::min(32767, std::max(-32768, out[i] + in[i])));
+}
+
+}  // namespace
+
 CMidiRenderer::CMidiRenderer() : m_head(nullptr) {}
 
 CMidiRenderer::~CMidiRenderer() { Clear(); }
@@ -66,12 +87,11 @@ int CMidiRenderer::Mix(short* destination, unsigned long start, unsigned long en
   unsigned long to = std::min<unsigned long>(end, note->m_stop);
   if (from == to) return 0;
   const short* block = note->GetBuffer();
-  if (block == nullptr || from >= to) return 1;
-  short* out = destination + (from - start);
-  const short* in = block + (from - note->m_start);
-  for (unsigned long i = 0, count = to - from; i < count; ++i) {
-    int sum = out[i] + in[i];
-    out[i] = static_cast<short>(std::min(32767, std::max(-32768, sum)));
-  }
+  if (block == nullptr) return 1;
+  // Building the block may have extended the stop by the release tail; the
+  // tail plays from this range on, so it has no gap where it begins.
+  to = std::min<unsigned long>(end, note->m_stop);
+  if (from >= to) return 1;
+  AddSaturated(destination + (from - start), block + (from - note->m_start), to - from);
   return 1;
 }

@@ -47,8 +47,8 @@ unsigned char* ReadWholeFile(const std::string& path, size_t* size) {
 }  // namespace
 
 CPatchManager* CPatchManager::GetInstance() {
-  static CPatchManager* instance = new CPatchManager();
-  return instance;
+  static CPatchManager instance;
+  return &instance;
 }
 
 CPatchManager::CPatchManager()
@@ -61,6 +61,14 @@ CPatchManager::CPatchManager()
   for (int i = 0; i <= 960; ++i) m_atten[i] = std::pow(10.0, i / -200.0);
   CMidiDecomp::EnsureTables();
   OpenPatchsetFile();
+}
+
+CPatchManager::~CPatchManager() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  DetachImage();
+  MIDI_Free(m_scratch);
+  m_scratch = nullptr;
+  m_scratchSize = 0;
 }
 
 int CPatchManager::OpenPatchsetFile() {

@@ -35,7 +35,9 @@ struct CWaveEntry {
 
 class CPatchManager {
  public:
-  // The process-wide manager, created on first use and never released.
+  // The process-wide manager, created on first use. It is released when the
+  // library is unloaded or the process ends, so that unloading the library
+  // does not leave the instrument set behind.
   static CPatchManager* GetInstance();
 
   // Attaches the DLS file named by the setting VZ_DLS (default: the player
@@ -68,7 +70,9 @@ class CPatchManager {
 
  private:
   CPatchManager();
-  ~CPatchManager() = delete;
+  ~CPatchManager();
+  CPatchManager(const CPatchManager&) = delete;
+  CPatchManager& operator=(const CPatchManager&) = delete;
   void DetachImage();
   CWaveEntry ReadWave(const DlsChunks& dls, const unsigned char* wave, uint32_t length) const;
   // The source frames of a note in the scratch area (see SampleGenerator.cpp).

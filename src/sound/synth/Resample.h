@@ -4,9 +4,10 @@
 
 // ratio < 1: every source frame lands at its nearest output position; later
 // frames overwrite earlier ones there. Positions no frame reaches are left as
-// they are.
-void Upsample(const short* source, short* destination, unsigned long sourceCount,
+// they are; they all lie at the end, from the returned count on.
+unsigned long Upsample(const short* source, short* destination, unsigned long sourceCount,
               unsigned long destinationCount, double ratio);
-// ratio >= 1: every output frame takes its nearest source frame.
+// ratio >= 1: every output frame takes its nearest source frame (none when
+// there is no source frame).
 void Downsample(const short* source, short* destination, unsigned long sourceCount,
                 unsigned long destinationCount, double ratio);

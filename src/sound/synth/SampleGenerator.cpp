@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "sound/synth/CMidiDecomp.h"
 #include "sound/synth/CNote.h"
 #include "sound/synth/CPatchManager.h"
@@ -125,12 +129,66 @@ void AssembleSource(const CWaveEntry& wave, Loop loop, uint64_t need, short* scr
 
 inline short Scale(short sample, double factor) { return short(int(sample * factor)); }
 
+// Scale() over a run with one factor of at most 1, four samples at a time
+// where SSE2 is there (the same products, truncated the same way).
+void ScaleRun(short* samples, uint64_t count, double factor) {
+  uint64_t i = 0;
+#ifdef __SSE2__
+  const __m128d f = _mm_set1_pd(factor);
+  for (; i + 4 <= count; i += 4) {
+    __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples + i));
+    __m128i wide = _mm_srai_epi32(_mm_unpacklo_epi16(s, s), 16);
+    __m128i low = _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(wide), f));
+    __m128i high = _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(wide, 0xEE)), f));
+    __m128i products = _mm_unpacklo_epi64(low, high);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(samples + i), _mm_packs_epi32(products, products));
+  }
+#endif
+  for (; i < count; ++i) samples[i] = Scale(samples[i], factor);
+}
+
+// The start of the run of samples of magnitude 15 or less that ends at
+// `count`.
+uint64_t QuietTailStart(const short* samples, uint64_t count) {
+#ifdef __SSE2__
+  const __m128i high = _mm_set1_epi16(15), low = _mm_set1_epi16(-15);
+  while (count >= 8) {
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + count - 8));
+    __m128i loud = _mm_or_si128(_mm_cmpgt_epi16(s, high), _mm_cmplt_epi16(s, low));
+    if (_mm_movemask_epi8(loud) != 0) break;
+    count -= 8;
+  }
+#endif
+  while (count > 0 && std::abs(samples[count - 1]) <= 15) --count;
+  return count;
+}
+
+// Calls visit(from, to, index) for the runs of k in [0, count) that share
+// the attenuation index min(960, k × 960 / span), in order: the same
+// indices as computing it per sample, without a division per sample.
+template <typename Visit>
+void ForEachIndexRun(uint64_t count, uint64_t span, Visit visit) {
+  if (span == 0) {
+    visit(0, count, 960);
+    return;
+  }
+  uint64_t from = 0;
+  for (uint64_t index = 0; index < 960 && from < count; ++index) {
+    uint64_t to = std::min(count, ((index + 1) * span + 959) / 960);  // first k of index + 1
+    visit(from, to, index);
+    from = to;
+  }
+  if (from < count) visit(from, count, 960);
+}
+
 void ShapeFade(short* block, uint64_t total, double g) {
   uint64_t held = (2 * total) / 10;
-  for (uint64_t i = 0; i < held; ++i) block[i] = Scale(block[i], g);
+  ScaleRun(block, held, g);
   uint64_t m = total - held;
-  for (uint64_t k = 0; held + k < total; ++k)
-    block[held + k] = Scale(block[held + k], double(m - k) / m * g);
+  // Signed counts convert to double in one instruction.
+  int64_t span = int64_t(m);
+  for (int64_t k = 0; k < span; ++k)
+    block[held + uint64_t(k)] = Scale(block[held + uint64_t(k)], double(span - k) / double(span) * g);
 }
 
 // Applies the envelope; returns the release samples that still sound, the
@@ -145,22 +203,26 @@ uint64_t ShapeEnvelope(short* block, const Envelope& e, uint64_t length, double 
     block[i] = short(sample < 0 ? -magnitude : magnitude);
   }
   short* decay = block + e.attack;
-  for (uint64_t k = 0; k < e.decay; ++k) {
-    uint64_t index = e.fullDecay != 0 ? std::min<uint64_t>(960, k * 960 / e.fullDecay) : 960;
-    decay[k] = Scale(decay[k], g * atten[index]);
-  }
-  short* sustain = decay + e.decay;
-  for (uint64_t k = 0; k < e.sustain; ++k) sustain[k] = Scale(sustain[k], e.sus * g);
+  ForEachIndexRun(e.decay, e.fullDecay, [&](uint64_t from, uint64_t to, uint64_t index) {
+    ScaleRun(decay + from, to - from, g * atten[index]);
+  });
+  ScaleRun(decay + e.decay, e.sustain, e.sus * g);
+  // From the first run whose factor brings even full scale to 15 or less,
+  // the tail is inaudible and the note stops before it: those samples are
+  // never played and are left silent.
   short* release = block + length;
-  uint64_t quietFrom = e.release;
-  for (uint64_t k = 0; k < e.release; ++k) {
-    release[k] = Scale(release[k], g * atten[k * 960 / e.release]);
-    if (std::abs(release[k]) > 15)
-      quietFrom = e.release;
-    else if (quietFrom == e.release)
-      quietFrom = k;
-  }
-  return quietFrom;
+  uint64_t inaudible = e.release;
+  ForEachIndexRun(e.release, e.release, [&](uint64_t from, uint64_t to, uint64_t index) {
+    double factor = g * atten[index];
+    if (inaudible < from) return;
+    if (32768 * factor < 16) {
+      inaudible = from;
+      return;
+    }
+    ScaleRun(release + from, to - from, factor);
+  });
+  std::fill(release + inaudible, release + e.release, short(0));
+  return QuietTailStart(release, inaudible);
 }
 
 }  // namespace
@@ -206,12 +268,13 @@ short* CPatchManager::GetSamples(CSampleInfo* info, unsigned char program, unsig
   short* block = static_cast<short*>(MIDI_Malloc(int(total * 2)));
   if (block == nullptr) return nullptr;
   AssembleSource(*wave, loop, need, m_scratch);
-  // Up-sampling may reach no source frame at the last positions: silence.
-  std::memset(block, 0, size_t(total) * 2);
-  if (ratio < 1)
-    Upsample(m_scratch, block, need, total, ratio);
-  else
+  if (ratio < 1) {
+    // Up-sampling may reach no source frame at the last positions: silence.
+    unsigned long reached = Upsample(m_scratch, block, need, total, ratio);
+    std::fill(block + reached, block + total, short(0));
+  } else {
     Downsample(m_scratch, block, need, total, ratio);
+  }
   if (articulated)
     *extra = ShapeEnvelope(block, envelope, length, g, m_atten);
   else

@@ -1,0 +1,74 @@
+// The melody demo: a standard MIDI file and an MFi melody played through
+// SI_PlaySound by `vzhost play`, rendered into WAV files. Without VZ_DLS the
+// scenario makes a small instrument set of its own.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "harness/MelodyFixtures.h"
+#include "harness/SoundFixtures.h"
+#include "vzhost/Command.h"
+
+namespace {
+
+int RunCommand(const char* name, const vzhost::Args& args) {
+  for (const vzhost::Command& command : vzhost::Commands())
+    if (std::strcmp(command.name, name) == 0) return command.run(args);
+  std::printf("no '%s' command in this vzhost\n", name);
+  return 1;
+}
+
+bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bool(out);
+}
+
+double Rms(const std::vector<int16_t>& samples) {
+  double sum = 0;
+  for (int16_t s : samples) sum += double(s) * s;
+  return samples.empty() ? 0 : std::sqrt(sum / double(samples.size()));
+}
+
+// Plays `image` into `wav`; returns the rendered file.
+vzh::WavFile Render(const std::string& dir, const char* name,
+                    const std::vector<unsigned char>& image) {
+  std::string source = dir + "/" + name, wav = source + ".wav";
+  if (!WriteBytes(source, image) || RunCommand("play", {source, "-o", wav}) != 0) return {};
+  return vzh::ReadWav(wav);
+}
+
+bool DemoMelody() {
+  std::string dir = vzh::MakeTempDir("vzhost-melody");
+  if (dir.empty()) return false;
+  const char* given = std::getenv("VZ_DLS");
+  std::string set = given != nullptr && *given ? given : dir + "/demo.dls";
+  if (set == dir + "/demo.dls") {
+    if (!vzh::WriteDemoInstrumentSet(set)) return false;
+    setenv("VZ_DLS", set.c_str(), 1);
+  }
+  std::printf("instrument set: %s\n", set.c_str());
+
+  vzh::WavFile smf = Render(dir, "scale.mid", vzh::DemoSmfMelody());
+  vzh::WavFile firstSecond = smf;
+  firstSecond.samples.resize(std::min<size_t>(smf.samples.size(), 21000));  // the A alone
+  double tone = vzh::ToneFrequency(firstSecond);
+  std::printf("SMF (A for a second, then a C major scale): %u Hz, %.3f s, rms %.0f, first note %.0f Hz\n",
+              smf.rate, smf.ok ? double(smf.Frames()) / smf.rate : 0.0, Rms(smf.samples), tone);
+
+  vzh::WavFile mfi = Render(dir, "tune.mld", vzh::DemoMfiMelody());
+  std::printf("MFi (four notes): %u Hz, %.3f s, rms %.0f\n", mfi.rate,
+              mfi.ok ? double(mfi.Frames()) / mfi.rate : 0.0, Rms(mfi.samples));
+  bool tuned = given != nullptr || std::fabs(tone / 441.0 - 1) < 0.02;  // the demo set's A
+  // 4800 ticks of 22 samples, and 240 MFi ticks of 220.5 samples.
+  return smf.ok && mfi.ok && smf.rate == 22050 && smf.Frames() >= 105600 &&
+         mfi.Frames() >= 52920 && Rms(smf.samples) > 100 && Rms(mfi.samples) > 100 && tuned;
+}
+
+}  // namespace
+
+VZHOST_DEMO("melody: SMF and MFi through the synthesizer to WAV", 72, DemoMelody);
