@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/SoundFixtures.h"
 #include "sound/synth/CMidiDecomp.h"
 #include "sound/synth/CPatchManager.h"
 
@@ -35,6 +36,8 @@ int RunQuiet(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+double g_setLoadMs = 0;  // reading and indexing the instrument set, once per run
+
 // The instrument set: VZ_DLS when given, else converted once per run.
 bool PrepareSet(benchmark::State& state) {
   static int ready = -1;
@@ -46,7 +49,9 @@ bool PrepareSet(benchmark::State& state) {
           RunQuiet(std::string(VZ_SF2DLS) + " " + VZ_SF2_SOURCE + " " + out) == 0)
         setenv("VZ_DLS", out.c_str(), 1);
     }
+    auto start = std::chrono::steady_clock::now();
     ready = CPatchManager::GetInstance()->OpenPatchsetFile();
+    g_setLoadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
   if (!ready) state.SkipWithError("no instrument set (SoundFont missing?)");
   return ready == 1;
@@ -77,6 +82,7 @@ void BM_RenderSong(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(checksum);
   state.counters["music_s"] = seconds;
+  state.counters["set_load_ms"] = g_setLoadMs;
   state.counters["realtime"] =
       benchmark::Counter(seconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -91,9 +97,12 @@ void BM_FluidsynthSong(benchmark::State& state) {
   std::string command = std::string("fluidsynth -ni -F ") + out + " -r 22050 " + VZ_SF2_SOURCE + " " + kSong;
   for (auto _ : state)
     if (RunQuiet(command) != 0) state.SkipWithError("fluidsynth failed");
+  vzh::WavFile wav = vzh::ReadWav(out);
   unlink(out.c_str());
+  double seconds = wav.ok && wav.rate != 0 ? double(wav.Frames()) / wav.rate : 0;
+  state.counters["music_s"] = seconds;
   state.counters["realtime"] =
-      benchmark::Counter(196.2 * double(state.iterations()), benchmark::Counter::kIsRate);
+      benchmark::Counter(seconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FluidsynthSong)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "SynthFixtures.h"
+#include "android/log.h"
 #include "sound/synth/CPatchBank.h"
 #include "sound/synth/CPatchManager.h"
 #include "sound/synth/MidiMemory.h"
@@ -141,7 +142,14 @@ TEST_F(Dls, WaveTable) {
 
 TEST_F(Dls, NoSetMeansSilence) {
   setenv("VZ_DLS", "/nonexistent-dir-for-test/instruments.dls", 1);
+  std::vector<std::string> lines;
+  vz::androidlog::SetCapture([&](int, const std::string& tag, const std::string& text) {
+    lines.push_back(tag + ": " + text);
+  });
   EXPECT_EQ(pm->OpenPatchsetFile(), 0);
+  vz::androidlog::SetCapture(nullptr);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("/nonexistent-dir-for-test/instruments.dls"), std::string::npos) << lines[0];
   unsigned long extra = 0;
   EXPECT_EQ(pm->GetPatch(0, 5, 60, 100, 127, 0, 100, &extra), nullptr);
   EXPECT_EQ(pm->FindInstrument(0, 5, 0), nullptr);

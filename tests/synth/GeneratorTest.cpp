@@ -70,11 +70,16 @@ class Generator : public ::testing::Test {
     dls::Set set;
     set.waves = {Wave16(Ramp(2000)), Wave16(Ramp(200), 44100), Wave16(LoopWave()),
                  Wave8(std::vector<uint8_t>{0, 1, 127, 128, 129, 255, 64, 200}),
-                 Wave16(std::vector<int16_t>(1000, 10000))};
+                 Wave16(std::vector<int16_t>(1000, 10000)), Wave16(Ramp(100), 0)};
     set.instruments = {Melodic(0, 0), Melodic(1, 1), Melodic(2, 2, {{20, 60}}), Melodic(3, 3),
                        Melodic(4, 2, {{150, 10}}), Melodic(5, 2, {{50, 50}}),
                        Melodic(7, 0, {}, 100), Melodic(8, 0, {}, 32767), Melodic(9, 99)};
     for (uint32_t i = 0; i < 5; ++i) set.instruments.push_back(Articulated(10 + i, kEnvelopes[i]));
+    set.instruments.push_back(Melodic(15, 5));  // a wave without a sample rate
+    set.instruments.push_back(Melodic(16, 0));
+    set.instruments.back().regions[0].unityNote = 300;
+    set.instruments.push_back(Melodic(17, 0));
+    set.instruments.back().regions[0].unityNote = 127;
     ASSERT_TRUE(AttachSet(set));
   }
   // The block of one note and its release tail.
@@ -190,6 +195,19 @@ TEST_F(Generator, FineTuneRuleAndSilentCases) {
   EXPECT_EQ(extra, 0u);
   EXPECT_TRUE(Render(9, 60, 127, 100, &extra, 0).empty()) << "wave index past the table";
   EXPECT_TRUE(Render(0, 60, 127, kMaxNoteFrames + 1, &extra, 0).empty()) << "over-long note";
+  EXPECT_TRUE(Render(15, 60, 127, 100, &extra, 0).empty()) << "sample rate 0";
+  // Out-of-range unity notes, keys, velocities and volumes use the nearest
+  // table entries.
+  EXPECT_EQ(Render(16, 60, 127, 100, &extra, 100), Render(17, 60, 127, 100, &extra, 100)) << "unity 300";
+  EXPECT_TRUE(Render(0, 200, 127, 100, &extra, 0).empty()) << "key 200 lies in no region";
+  CSampleInfo info{};
+  short* wild = CPatchManager::GetInstance()->GetSamples(&info, 0, 200, 255, 255, 100, &extra);
+  short* top = CPatchManager::GetInstance()->GetSamples(&info, 0, 127, 127, 127, 100, &extra);
+  ASSERT_NE(wild, nullptr);
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(std::vector<short>(wild, wild + 100), std::vector<short>(top, top + 100));
+  MIDI_Free(wild);
+  MIDI_Free(top);
 }
 
 // The envelope by its formulas, on the constant wave of 10000.

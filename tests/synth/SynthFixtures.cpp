@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -65,10 +66,10 @@ std::vector<NoteTimes> Notes(const CMidiDecomp& decoder) {
   std::vector<NoteTimes> notes;
   for (const CNoteHolder* cell = decoder.Renderer().Head(); cell != nullptr; cell = cell->m_next) {
     const CNote* n = cell->m_note;
-    notes.insert(notes.begin(), NoteTimes{n->m_channel, n->m_key, n->m_start, n->m_stop,
-                                          n->m_velocity, n->m_volume, n->m_program, n->m_bankKey,
-                                          n->m_drum});
+    notes.push_back(NoteTimes{n->m_channel, n->m_key, n->m_start, n->m_stop, n->m_velocity,
+                              n->m_volume, n->m_program, n->m_bankKey, n->m_drum});
   }
+  std::reverse(notes.begin(), notes.end());  // the list holds the newest first
   return notes;
 }
 

@@ -19,6 +19,9 @@ struct CTempo {
   uint32_t m_span;  // samples from start to end tick
 };
 
+// A decoder is used by one thread at a time: the sound object calls Setup
+// and Decompress under its buffer lock, so the fields below take no lock of
+// their own.
 class CMidiDecomp : public CSoundDecomp {
  public:
   CMidiDecomp();
@@ -53,7 +56,7 @@ class CMidiDecomp : public CSoundDecomp {
   void ReadSmfHeader();
   void ReadSmfTrack(uint32_t length);
   void ReadMidiCommand(unsigned char status);
-  void HandleNoteCommand(unsigned char command, unsigned char channel);
+  void HandleChannelMessage(unsigned char command, unsigned char channel);
   void HandleController(unsigned char channel, unsigned char controller, unsigned char value);
   void HandleMetaEvent(unsigned char type, uint32_t length);
   void SetTempo(uint32_t tick, uint32_t tempo, uint16_t division);

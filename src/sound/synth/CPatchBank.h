@@ -4,6 +4,8 @@
 // the DLS bank value; every drum instrument goes to the one drum bank.
 #include <cstdint>
 
+// The bank lists are read and written only under CPatchManager's lock (while
+// a set is attached or a note is built).
 class CPatchBank {
  public:
   // Enters `instrument` under its DLS `bank` value and `program`; a later

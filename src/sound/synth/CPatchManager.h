@@ -47,6 +47,9 @@ class CPatchManager {
   // Detaches the set and forgets its index.
   int ClosePatchsetFile();
 
+  // The steps of GetPatch, public for inspection: they read the attached set
+  // without taking the lock, so call them only while no other thread attaches
+  // a set or builds a note.
   int PreloadInstruments();
   int PreloadSamples();
   const unsigned char* FindInstrument(unsigned short bankKey, unsigned char program,
@@ -56,7 +59,8 @@ class CPatchManager {
   int FindArticulation(const unsigned char* instrument, CSampleInfo* info);
 
   // One note's block of frames + *extra samples at 22050 Hz (MIDI_Malloc,
-  // owned by the caller), or null when the note is silent.
+  // owned by the caller), or null when the note is silent. Takes the lock;
+  // GetSamples is its last step and follows the rule above.
   short* GetPatch(unsigned short bankKey, unsigned char program, unsigned char key,
                   unsigned char velocity, unsigned char volume, unsigned char drum,
                   unsigned long frames, unsigned long* extra);
@@ -66,7 +70,6 @@ class CPatchManager {
 
   uint32_t WaveCount() const { return m_waveCount; }
   const CWaveEntry* Wave(uint32_t index) const;
-  double Attenuation(int tenthsOfDb) const { return m_atten[tenthsOfDb]; }
 
  private:
   CPatchManager();
@@ -75,7 +78,8 @@ class CPatchManager {
   CPatchManager& operator=(const CPatchManager&) = delete;
   void DetachImage();
   CWaveEntry ReadWave(const DlsChunks& dls, const unsigned char* wave, uint32_t length) const;
-  // The source frames of a note in the scratch area (see SampleGenerator.cpp).
+  // Grows the scratch area to hold `frames` source frames; false when it
+  // cannot.
   bool ReserveScratch(uint64_t frames);
 
   const unsigned char* m_imageStart;  // null: no set attached

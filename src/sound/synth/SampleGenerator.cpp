@@ -90,6 +90,7 @@ Loop ValidLoop(const CSampleInfo& info, uint64_t frames) {
 }
 
 void CopyFrames(const CWaveEntry& wave, uint64_t from, uint64_t count, short* destination) {
+  if (count == 0) return;
   if (wave.m_bitsPerSample == 16) {
     std::memcpy(destination, wave.m_samples + 2 * from, size_t(count) * 2);
     return;

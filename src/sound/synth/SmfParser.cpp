@@ -55,7 +55,7 @@ void CMidiDecomp::ReadMidiCommand(unsigned char status) {
     case 0x90:
     case 0xB0:
     case 0xC0:
-      HandleNoteCommand(status & 0xF0, channel);
+      HandleChannelMessage(status & 0xF0, channel);
       break;
     case 0xA0:
     case 0xE0:
@@ -80,7 +80,7 @@ void CMidiDecomp::ReadMidiCommand(unsigned char status) {
 
 // The channel messages whose data bytes select table entries; data bytes are
 // seven bits wide, so a stray top bit is dropped.
-void CMidiDecomp::HandleNoteCommand(unsigned char command, unsigned char channel) {
+void CMidiDecomp::HandleChannelMessage(unsigned char command, unsigned char channel) {
   unsigned char first = ReadU8() & 0x7F;
   if (command == 0xC0) {
     m_program[channel] = first;
