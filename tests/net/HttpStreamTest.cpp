@@ -168,14 +168,18 @@ TEST_F(HttpStreams, MoreBytesThanAnnouncedEndAtTheAnnouncedLength) {
   Sink(1).capacity = 300;
   ASSERT_EQ(Open(1, server.URL("/more?announce=1000&send=1500")), 1);
   // One tick at a time: the close comes in the tick that delivered byte 1000.
+  // (Not TickUntil: its own ticks between the checks would go unrecorded.)
   std::vector<std::string> lastTick;
-  ASSERT_TRUE(TickUntil([&] {
+  for (int i = 0; i < 20000 && !Sink(1).closed; ++i) {
     size_t before = h.engine.Calls().size();
     h.Tick();
     std::vector<std::string> calls = h.engine.Calls();
-    if (calls.size() > before) lastTick.assign(calls.begin() + static_cast<long>(before), calls.end());
-    return Sink(1).closed;
-  }));
+    if (calls.size() > before)
+      lastTick.assign(calls.begin() + static_cast<long>(before), calls.end());
+    else
+      usleep(500);
+  }
+  ASSERT_TRUE(Sink(1).closed);
   EXPECT_EQ(lastTick, (std::vector<std::string>{"urlStreamDataLoaded(1)", "urlStreamClosed(1,1,200)"}));
   EXPECT_EQ(Sink(1).data.size(), 1000u);
 }
