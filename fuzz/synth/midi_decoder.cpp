@@ -34,6 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   std::vector<unsigned char> image(bytes, bytes + size);
   CSound sound{0, image.data(), static_cast<uint32_t>(size)};
   CMidiDecomp decoder;
+  // Most inputs render every channel; the input's length picks one now and then.
+  if (size % 4 == 0) decoder.SetChannelFilter(static_cast<unsigned char>(size / 4 % 17));
   if (!decoder.Setup(&sound, false)) return 0;
   std::vector<short> pcm(kRenderFrames);
   decoder.Decompress(pcm.data(), kRenderFrames);
