@@ -21,8 +21,9 @@ void CheckValue(const std::string& block, const char* name, const char* value) {
   size_t length = std::strlen(value);
   if (length == 0 || std::strchr(value, '\r') != nullptr) std::abort();
   std::string line = std::string("\n") + name + ": " + value + "\r";
-  auto same = [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                          std::tolower(static_cast<unsigned char>(b)); };
+  auto same = [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  };
   if (std::search(block.begin(), block.end(), line.begin(), line.end(), same) == block.end()) std::abort();
 }
 

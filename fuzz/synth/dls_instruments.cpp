@@ -25,8 +25,8 @@ void RenderFirst(CPatchManager* manager, const CPatchBank* bank, unsigned char d
     if (bank->m_slots[program] == nullptr) continue;
     unsigned long extra = 0;
     unsigned char key = drum ? 38 : 60;
-    short* pcm = manager->GetPatch(static_cast<unsigned short>(bank->m_bankKey), program, key, 100, 127,
-                                   drum, kNoteFrames, &extra);
+    short* pcm = manager->GetPatch(static_cast<unsigned short>(bank->m_bankKey), program, key, 100, 127, drum,
+                                   kNoteFrames, &extra);
     MIDI_Free(pcm);
     return;
   }

@@ -43,5 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   long middle = static_cast<long>(sound.m_totalFrames / 2);
   if (middle > kRenderFrames) decoder.Decompress(nullptr, middle - kRenderFrames);
   decoder.Decompress(pcm.data(), kRenderFrames);
+  CMidiDecomp::drumChannel = 9;  // an MFi melody may have moved it; each input starts alike
   return 0;
 }

@@ -34,8 +34,8 @@ void Check(bool ok) {
 // Copies `*length` bytes at `offset` of table `tag` (0: the whole file) and
 // returns what the call reported; the bytes are checked against the input
 // when the table's place in the file is known.
-int Copy(EI_FontSource* source, int font, unsigned long tag, uint64_t tableStart,
-         unsigned long offset, unsigned long wanted) {
+int Copy(EI_FontSource* source, int font, unsigned long tag, uint64_t tableStart, unsigned long offset,
+         unsigned long wanted) {
   std::vector<char> buffer(wanted + 1, '\x5a');
   unsigned long length = wanted;
   int ok = SIInterface::SI_CopyOTFontData(nullptr, source, font, tag, offset, &length, buffer.data());
@@ -66,7 +66,8 @@ void ReadFont(EI_FontSource* source, int font, const unsigned int* dir) {
   for (const char* t : kTags)
     ReadTable(source, font, dir, static_cast<unsigned long>(t[0]) << 24 | t[1] << 16 | t[2] << 8 | t[3]);
   if (dir == nullptr) return;
-  for (uint64_t at = *dir + uint64_t{12}; at + 4 <= inputSize && at < *dir + uint64_t{12} + 16 * 4; at += 16) {
+  for (uint64_t at = *dir + uint64_t{12}; at + 4 <= inputSize && at < *dir + uint64_t{12} + 16 * 4;
+       at += 16) {
     unsigned long tag = static_cast<unsigned long>(input[at]) << 24 | input[at + 1] << 16 |
                         input[at + 2] << 8 | input[at + 3];
     if (tag != 0) ReadTable(source, font, dir, tag);

@@ -98,7 +98,8 @@ std::string Difference(const Objects& expected, const Objects& actual) {
   for (const auto& [nameSpace, names] : actual)
     for (const auto& [name, bytes] : names) {
       auto ns = expected.find(nameSpace);
-      if (ns == expected.end() || ns->second.count(name) == 0) return nameSpace + "/" + name + " should not exist";
+      if (ns == expected.end() || ns->second.count(name) == 0)
+        return nameSpace + "/" + name + " should not exist";
     }
   return "";
 }

@@ -150,7 +150,8 @@ class StoreSoak : public ::testing::Test {
   void CheckSizeRecord() {
     long record = soak::SizeRecord(root);
     long total = model.Total();
-    ASSERT_TRUE(record == total || (record == -1 && total == 0)) << "storage.dat " << record << ", stored " << total;
+    ASSERT_TRUE(record == total || (record == -1 && total == 0))
+        << "storage.dat " << record << ", stored " << total;
   }
   void CheckDisk() {
     soak::Objects disk = soak::ReadDisk(root);
@@ -182,7 +183,8 @@ class StoreSoak : public ::testing::Test {
 
 void StoreSoak::CheckQueued(const Queued& q, std::vector<Result>* expected, bool aborting) {
   if (q.kind == Queued::kSize) {
-    if (!aborting) expected->push_back({q.id, static_cast<unsigned long>(model.Size(q.nameSpace, q.name)), kSizeDone});
+    if (!aborting)
+      expected->push_back({q.id, static_cast<unsigned long>(model.Size(q.nameSpace, q.name)), kSizeDone});
   } else if (q.kind == Queued::kRead) {
     if (aborting) return;
     unsigned long size = static_cast<unsigned long>(model.Size(q.nameSpace, q.name));
@@ -195,7 +197,8 @@ void StoreSoak::CheckQueued(const Queued& q, std::vector<Result>* expected, bool
     failedWrites += done ? 0 : 1;
     if (!aborting) expected->push_back({q.id, 0, done ? kWriteDone : kWriteFailed});
   } else {
-    long passing = static_cast<long>(q.data->size()) + model.NameSpaceSize(q.nameSpace) - model.Size(q.nameSpace, q.name);
+    long passing = static_cast<long>(q.data->size()) + model.NameSpaceSize(q.nameSpace) -
+                   model.Size(q.nameSpace, q.name);
     if (passing > static_cast<long>(kNameSpaceLimit)) {
       ++failedWrites;
       expected->push_back({q.id, 0, kWriteFailed});  // reported even while aborting
@@ -227,7 +230,8 @@ void StoreSoak::Flush(bool aborting) {
   for (const auto& [q, bytes] : readChecks) {
     size_t copied = bytes ? bytes->size() : 0;
     ASSERT_EQ(std::string(q->buffer.begin(), q->buffer.begin() + copied), bytes.value_or(""));
-    for (size_t i = copied; i < q->buffer.size(); ++i) ASSERT_EQ(q->buffer[i], kUntouched) << "read " << q->id;
+    for (size_t i = copied; i < q->buffer.size(); ++i)
+      ASSERT_EQ(q->buffer[i], kUntouched) << "read " << q->id;
   }
   if (evicting != nullptr) SettleEviction(evicting->nameSpace, evicting->name, *evicting->data);
   queue.clear();
@@ -281,13 +285,15 @@ void StoreSoak::Enqueue(Queued::Kind kind) {
     queue.push_back(std::move(q));
     Queued& held = queue.back();
     ASSERT_EQ(t->SI_GetPersistentData(obj, held.nameSpace.c_str(), held.name.c_str(), held.buffer.data(),
-                                      held.bufferSize, held.id), 1);
+                                      held.bufferSize, held.id),
+              1);
     return;
   } else if (rng() % 5 == 0) {
     queued = t->SI_SetPersistentData(obj, q.nameSpace.c_str(), q.name.c_str(), nullptr, 0, q.id);
   } else {
     q.data = RandomBytes();
-    queued = t->SI_SetPersistentData(obj, q.nameSpace.c_str(), q.name.c_str(), Bytes(*q.data), q.data->size(), q.id);
+    queued = t->SI_SetPersistentData(obj, q.nameSpace.c_str(), q.name.c_str(), Bytes(*q.data), q.data->size(),
+                                     q.id);
   }
   ASSERT_EQ(queued, 1);
   bool mayEvict = q.data && static_cast<long>(q.data->size()) > Room();
@@ -347,9 +353,10 @@ TEST_F(StoreSoak, RandomOperationsMatchTheModelAndTheSizeRecord) {
   CheckDisk();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GT(evictions, 0);
-  std::printf("store soak: %d operations, %ld evictions, %ld cancels, %ld resets, %ld failed writes, "
-              "%ld bytes stored at the end, %.2f s\n",
-              kOperations, evictions, cancels, resets, failedWrites, model.Total(), seconds);
+  std::printf(
+      "store soak: %d operations, %ld evictions, %ld cancels, %ld resets, %ld failed writes, "
+      "%ld bytes stored at the end, %.2f s\n",
+      kOperations, evictions, cancels, resets, failedWrites, model.Total(), seconds);
 }
 
 }  // namespace

@@ -138,7 +138,8 @@ class StreamLoad : public ::testing::Test {
   }
 
   void CancelDue(Load& s) {
-    if (s.cancelAfter < 0 || static_cast<long>(s.bytes) < s.cancelAfter || s.eventsWhenLetGo >= 0) return;
+    bool due = s.cancelAfter >= 0 && static_cast<long>(s.bytes) >= s.cancelAfter;
+    if (!due || s.eventsWhenLetGo >= 0) return;
     s.cancelAfter = -1;
     if (vzh::CancelStream(h, s.id) == 1) {
       s.cancelled = true;
@@ -246,6 +247,14 @@ class StreamLoad : public ::testing::Test {
     }
   }
 
+  const char* EndOf(const Load& s, bool wasReset) {
+    const vzh::StreamSink& sink = streams.Sink(s.id);
+    if (s.cancelled) return "cancelled";
+    if (wasReset && !s.closedWhenLetGo) return "reset";
+    if (!sink.closed) return "held or released";
+    return sink.success ? "complete" : "failed";
+  }
+
   std::vector<std::string> threadsBefore;
   int ticks = 0;
   std::chrono::steady_clock::time_point started;
@@ -282,16 +291,18 @@ TEST_F(StreamLoad, FaultyServerCancelsSeeksResetAndRelease) {
   for (const auto& [id, s] : loads) {
     CheckEndState(s, id <= kStreams);
     bytes += s.bytes;
-    const vzh::StreamSink& sink = streams.Sink(id);
-    ++ends[s.cancelled ? "cancelled" : !s.closedWhenLetGo && id <= kStreams ? "reset" : sink.closed && sink.success ? "complete" : sink.closed ? "failed" : "held or released"];
+    ++ends[EndOf(s, id <= kStreams)];
   }
   EXPECT_EQ(Joined(threadsAfter), Joined(threadsBefore)) << "threads outlived the release";
   // The scenario reached every kind of ending it is meant to test.
-  for (const char* end : {"cancelled", "reset", "complete", "failed", "held or released"}) EXPECT_GT(ends[end], 0) << end;
+  for (const char* end : {"cancelled", "reset", "complete", "failed", "held or released"})
+    EXPECT_GT(ends[end], 0) << end;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("stream load: %zu streams, %lu bytes checked, %d engine rounds, %.2f s, peak RSS %ld KiB\n",
-              loads.size(), bytes, ticks, seconds, usage.ru_maxrss);
+  std::printf(
+      "stream load: %zu streams, %lu bytes checked, %d engine rounds, %.2f s, "
+      "peak RSS %ld KiB\n",
+      loads.size(), bytes, ticks, seconds, usage.ru_maxrss);
   for (const auto& [end, count] : ends) std::printf("  %s: %d\n", end.c_str(), count);
 }
 
