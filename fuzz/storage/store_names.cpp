@@ -78,10 +78,13 @@ void RoundTrip(PersistentStorage& store, PersistentStorageNode* node) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/vz-fuzz-store-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) std::abort();
+  // In memory where the system offers it: each write ends in a replacing
+  // rename, which a disk file system may stall on its journal.
+  std::string pattern =
+      access("/dev/shm", W_OK) == 0 ? "/dev/shm/vz-fuzz-store-XXXXXX" : "/tmp/vz-fuzz-store-XXXXXX";
+  if (mkdtemp(&pattern[0]) == nullptr) std::abort();
   dataDir = pattern;
-  setenv("VZ_DATA_DIR", pattern, 1);
+  setenv("VZ_DATA_DIR", dataDir.c_str(), 1);
   std::atexit([] { FileOperations::RemoveDir(dataDir.c_str()); });
   return 0;
 }
