@@ -73,6 +73,18 @@ Objects ReadDisk(const std::string& root) {
   return disk;
 }
 
+long DiskTotal(const std::string& root) {
+  long total = 0;
+  for (const std::string& nameSpace : Entries(root)) {
+    std::string dir = root + "/" + nameSpace;
+    if (nameSpace[0] == '.' || !IsDir(dir)) continue;
+    struct stat st;
+    for (const std::string& name : Entries(dir))
+      if (stat((dir + "/" + name).c_str(), &st) == 0) total += static_cast<long>(st.st_size);
+  }
+  return total;
+}
+
 long SizeRecord(const std::string& root) {
   std::string bytes = ReadAll(root + "/storage.dat");
   if (bytes.size() != 4) return -1;

@@ -25,6 +25,8 @@ struct StoreModel {
 // Every object file below `root` (namespace folders one level down; the
 // size record and the scratch folder are not objects).
 Objects ReadDisk(const std::string& root);
+// The sizes of the objects ReadDisk would read, added up.
+long DiskTotal(const std::string& root);
 // root/storage.dat as a little-endian 32-bit value; -1 unless it has 4 bytes.
 long SizeRecord(const std::string& root);
 long TotalOf(const Objects& objects);

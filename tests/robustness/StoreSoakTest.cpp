@@ -339,6 +339,9 @@ TEST_F(StoreSoak, RandomOperationsMatchTheModelAndTheSizeRecord) {
   for (int i = 0; i < kOperations; ++i) {
     Step(static_cast<unsigned>(rng() % 100));
     if (!HasFailure()) CheckSizeRecord();
+    if (!HasFailure() && i % 10 == 0) {
+      ASSERT_EQ(soak::DiskTotal(root), model.Total()) << "after operation " << i;
+    }
     if (!HasFailure() && i % 1000 == 999) CheckDisk();
     if (HasFailure()) {
       ADD_FAILURE() << "after operation " << i;
