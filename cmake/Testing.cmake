@@ -14,5 +14,12 @@ function(vz_add_test_suite name)
   add_dependencies(${name} vorazaduz)
   set(labels ${ARG_LABELS})
   list(APPEND labels ${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}" TIMEOUT 300)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  # The labels are set by a file read after the discovered tests: a list
+  # given to PROPERTIES above reaches them split at its ';' (the first label,
+  # then the others taken for property names).
+  set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${label_file}
+    "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
 endfunction()

@@ -32,11 +32,14 @@ for s in "${sources[@]}"; do
       [[ -n "$dir" && -d "$corpus/$dir" ]] && seeds+=("$corpus/$dir")
     done < "${s%.cpp}.seeds"
   fi
+  # A sibling <file>.dict gives the fuzzer the tokens of a text format.
+  dict=()
+  [[ -f "${s%.cpp}.dict" ]] && dict=(-dict="${s%.cpp}.dict")
   log="$build/fuzz-logs/$stem.log"
   echo "== fuzz_$stem for ${seconds}s (seeds: ${seeds[*]:-none}; log: $log)"
   if "$build/fuzz/fuzz_$stem" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 \
       -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$build/fuzz-artifacts/$stem-" \
-      "$work" "${seeds[@]}" >"$log" 2>&1; then
+      "${dict[@]}" "$work" "${seeds[@]}" >"$log" 2>&1; then
     grep -E '^(Done|stat::(number_of_executed_units|peak_rss_mb))' "$log" || true
   else
     tail -n 60 "$log"

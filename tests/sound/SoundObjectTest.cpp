@@ -109,8 +109,10 @@ TEST(SoundObject, MonoMelodyThenStereoMp3ReopensTheDevice) {
   std::vector<unsigned char> image;
   ASSERT_TRUE(!mp3.empty() && vzh::ReadFileBytes(mp3, &image));
   Direct d;
+  // No check of the kind while it plays: with audio writes not waiting for
+  // real time, the output thread may finish the melody before PlaySound's
+  // caller looks. The WAV file's rate and channels show what played.
   ASSERT_EQ(d.sound.PlaySound(kMelody, sizeof kMelody, 1), 1);
-  EXPECT_EQ(d.sound.CurrentKind(), SoundObject::kMelody);
   ASSERT_TRUE(d.Until([&] { return d.engine.CountCalls("soundStatus") == 2; }, 5000));
   EXPECT_EQ(d.sound.CurrentKind(), SoundObject::kNone);
   vzh::WavFile melody = vzh::ReadWav(wav);

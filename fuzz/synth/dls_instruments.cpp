@@ -1,0 +1,60 @@
+// libFuzzer target: a DLS instrument set attached from a file (the RIFF walk,
+// instrument index and wave pool), then one note of the first melodic and
+// the first drum instrument built from its region, articulation and wave.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "sound/synth/CPatchBank.h"
+#include "sound/synth/CPatchManager.h"
+#include "sound/synth/MidiMemory.h"
+
+namespace {
+
+std::string setPath;
+
+// A tenth of a second at 22050 Hz: long enough for attack, loop and release.
+constexpr unsigned long kNoteFrames = 2205;
+
+void RenderFirst(CPatchManager* manager, const CPatchBank* bank, unsigned char drum) {
+  if (bank == nullptr) return;
+  for (unsigned char program = 0; program < 128; ++program) {
+    if (bank->m_slots[program] == nullptr) continue;
+    unsigned long extra = 0;
+    unsigned char key = drum ? 38 : 60;
+    short* pcm = manager->GetPatch(static_cast<unsigned short>(bank->m_bankKey), program, key, 100, 127, drum,
+                                   kNoteFrames, &extra);
+    MIDI_Free(pcm);
+    return;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char pattern[] = "/tmp/vz-fuzz-dls-XXXXXX";
+  int fd = mkstemp(pattern);
+  if (fd < 0) std::abort();
+  close(fd);
+  setPath = pattern;
+  setenv("VZ_DLS", pattern, 1);
+  std::atexit([] { unlink(setPath.c_str()); });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  std::FILE* file = std::fopen(setPath.c_str(), "wb");
+  if (file == nullptr) std::abort();
+  std::fwrite(bytes, 1, size, file);
+  std::fclose(file);
+  CPatchManager* manager = CPatchManager::GetInstance();
+  if (manager->OpenPatchsetFile()) {
+    RenderFirst(manager, CPatchBank::s_pBanks, 0);
+    RenderFirst(manager, CPatchBank::s_pDrumBank, 1);
+  }
+  manager->ClosePatchsetFile();
+  return 0;
+}
