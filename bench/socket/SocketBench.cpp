@@ -136,7 +136,6 @@ void BM_PlainSelectEcho(benchmark::State& state) {
       fcntl(fd, F_SETFL, O_NONBLOCK);
       fds.push_back(fd);
     }
-    static const unsigned char window[kWindow] = {};
     Meter meter;
     int done = 0;
     while (done < kSockets) {
@@ -154,11 +153,12 @@ void BM_PlainSelectEcho(benchmark::State& state) {
       done = 0;
       for (int i = 0; i < kSockets; ++i) {
         Peer& p = peers[i];
-        if (FD_ISSET(fds[i], &writable)) {
-          size_t room = kWindow - (p.sent - p.echoed);
-          size_t left = kBytesPerSocket - p.sent;
-          ssize_t n = send(fds[i], window, room < left ? room : left, MSG_NOSIGNAL | MSG_DONTWAIT);
-          if (n > 0) p.sent += n;
+        // 4 KiB sends, as the engine makes them, while the window has room.
+        while (FD_ISSET(fds[i], &writable) && p.sent < kBytesPerSocket &&
+               p.sent - p.echoed < kWindow) {
+          ssize_t n = send(fds[i], kPayload, kSendSize, MSG_NOSIGNAL | MSG_DONTWAIT);
+          if (n <= 0) break;
+          p.sent += n;
         }
         char piece[1024];
         ssize_t n;
