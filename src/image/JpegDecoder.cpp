@@ -1,5 +1,6 @@
 // JPEG through libjpeg (version 62 interface). A fatal libjpeg error jumps
 // back to the guarded step, which fails the call; the process never ends.
+// Warnings about damaged data print nothing: the result tells the caller.
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,8 @@ void ErrorExit(j_common_ptr cinfo) {
   std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
 }
 
+void Silent(j_common_ptr) {}
+
 void SourceNoop(j_decompress_ptr) {}
 // No further data exists: libjpeg suspends, which ends the decode.
 boolean FillInputBuffer(j_decompress_ptr) { return FALSE; }
@@ -56,6 +59,7 @@ void Close(JpegSession* s) {
 bool ReadHeader(JpegSession* s, const EI_ImageData* data) {
   s->cinfo.err = jpeg_std_error(&s->error.pub);
   s->error.pub.error_exit = ErrorExit;
+  s->error.pub.output_message = Silent;
   jpeg_CreateDecompress(&s->cinfo, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
   s->created = true;
   InitSrcMgr(&s->source, data);

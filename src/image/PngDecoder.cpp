@@ -1,7 +1,8 @@
 // PNG through libpng. A libpng error jumps back to the guarded step (setjmp
 // on the libpng jump buffer), which fails the call; the session that owns
 // the libpng objects and buffers lives in the caller's frame, so it is intact
-// after the jump and is released there.
+// after the jump and is released there. Errors and warnings print nothing:
+// the host's output is not ours, and a failure is reported by the result.
 #include <png.h>
 
 #include <cctype>
@@ -38,12 +39,15 @@ struct PngSession {
   png_bytep image = nullptr;  // null when the rows are the engine's buffer
 };
 
+[[noreturn]] void SilentError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void SilentWarning(png_structp, png_const_charp) {}
+
 bool Open(PngSession* s, const EI_ImageData* data) {
   if (data == nullptr || data->data == nullptr || data->size < kSignatureBytes) return false;
   s->source = PngSource{data->data, data->size, kSignatureBytes};
   // The installed library's own version: libpng refuses to create a reader
   // for a version string other than its own major.minor.
-  s->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  s->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentError, SilentWarning);
   if (s->png == nullptr) return false;
   s->info = png_create_info_struct(s->png);
   return s->info != nullptr;
