@@ -169,6 +169,17 @@ def bmp_header(raw):
     )
 
 
+def bmp_cut_short(raw, h, width, height):
+    """Whether the palette (2^bits entries after the information header) or
+    the pixel rows (the last one without its padding) run past the end."""
+    bits = h["bits"]
+    if bits <= 8 and 14 + h["header"] + 4 * (1 << bits) > len(raw):
+        return True
+    offset = struct.unpack("<I", raw[10:14])[0]
+    row = (width * bits + 31) // 32 * 4
+    return offset + (height - 1) * row + (width * bits + 7) // 8 > len(raw)
+
+
 def bmp_reference(path):
     raw = open(path, "rb").read()
     folder = os.path.basename(os.path.dirname(path))
@@ -182,6 +193,8 @@ def bmp_reference(path):
     width, height = h["width"], abs(h["height"])
     if h["bits"] == 2:
         return "untouched", width, height, 0, 0, None
+    if bmp_cut_short(raw, h, width, height):
+        return "fail", 0, 0, 0, 0, None
     try:
         im = Image.open(path)
         im.load()
