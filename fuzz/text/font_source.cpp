@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -77,11 +78,11 @@ void ReadFont(EI_FontSource* source, int font, const unsigned int* dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/vz-fuzz-font-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) std::abort();
+  std::string pattern = (std::filesystem::temp_directory_path() / "vz-fuzz-font-XXXXXX").string();
+  if (mkdtemp(&pattern[0]) == nullptr) std::abort();
   folder = pattern;
   fontPath = folder + "/font.otf";
-  setenv("VZ_PLAYER_DATA_DIR", pattern, 1);
+  setenv("VZ_PLAYER_DATA_DIR", folder.c_str(), 1);
   std::atexit([] {
     unlink(fontPath.c_str());
     rmdir(folder.c_str());

@@ -46,6 +46,12 @@ class SIInterface {
 
   VZ_ALL_TABLES(VZ_DECLARE_TABLE_ENTRIES)
 
+  // Text drawing hooks of the porting interface that no table installs; they
+  // do nothing (src/text/TextEntries.cpp).
+  static void SI_BeginTextDraw(VZ_Object* handle);
+  static void SI_EndTextDraw(VZ_Object* handle);
+  static void SelectSingleFont(WMClientInterface* host, int font);
+
   UnixFont* m_selectedFont;  // not owned: fonts belong to the engine's font handles
   SoundObject* m_soundObject;
   StreamObject* m_streamObject;

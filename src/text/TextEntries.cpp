@@ -93,3 +93,9 @@ void SIInterface::SI_GetFontMetrics(VZ_Object* handle, unsigned short pointSize,
   if (descent != nullptr) *descent = static_cast<short>(d);
   if (halfMaxAdvance != nullptr) *halfMaxAdvance = static_cast<unsigned short>(h);
 }
+
+void SIInterface::SI_BeginTextDraw(VZ_Object* handle) {}
+
+void SIInterface::SI_EndTextDraw(VZ_Object* handle) {}
+
+void SIInterface::SelectSingleFont(WMClientInterface* host, int font) {}

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include "si/SIInterface.h"
 #include "tests/text/TextFixtures.h"
@@ -117,25 +116,6 @@ class FontSourceTest : public ::testing::Test {
   std::vector<EI_FontSource*> m_sources;
 };
 
-// fontTools' directory of font `index`: the font count, then the records.
-bool FontToolsTables(const std::string& path, int index, uint32_t* count,
-                     std::vector<FontTableRecord>* tables) {
-  std::string command = std::string(VZ_PYTHON) + " " VZ_TEST_SOURCE_DIR "/text/font_tables.py '" +
-                        path + "' " + std::to_string(index);
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return false;
-  std::string out;
-  char chunk[4096];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
-  if (pclose(pipe) != 0) return false;
-  std::istringstream lines(out);
-  lines >> *count;
-  FontTableRecord r;
-  while (lines >> r.tag >> r.offset >> r.length) tables->push_back(r);
-  return !tables->empty();
-}
-
 TEST_F(FontSourceTest, TablesMatchFontToolsForRealFonts) {
   struct Case {
     std::string path;
@@ -153,7 +133,7 @@ TEST_F(FontSourceTest, TablesMatchFontToolsForRealFonts) {
     SCOPED_TRACE(c.path + " font " + std::to_string(c.fontIndex));
     uint32_t count = 0;
     std::vector<FontTableRecord> expected;
-    ASSERT_TRUE(FontToolsTables(c.path, c.fontIndex, &count, &expected));
+    ASSERT_TRUE(vzt::FontToolsTables(c.path, c.fontIndex, &count, &expected));
     unlink(m_dir.File("font.otf").c_str());
     ASSERT_TRUE(Link(c.path));
     EI_FontSource* source = Open();

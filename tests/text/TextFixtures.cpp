@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 
 namespace vzt {
 
@@ -51,6 +52,24 @@ bool SystemFonts::Add(const std::string& deviceName, const std::string& debianRe
 bool SystemFonts::AddStandardSet() {
   return Add("DroidSans.ttf", kSans) && Add("DroidSans-Bold.ttf", kSansBold) &&
          Add("DroidSerif-Regular.ttf", kSerif) && Add("DroidSansFallback.ttf", kFallback);
+}
+
+bool FontToolsTables(const std::string& path, int index, uint32_t* count,
+                     std::vector<FontTableRecord>* tables) {
+  std::string command = std::string(VZ_PYTHON) + " " VZ_TEST_SOURCE_DIR "/text/font_tables.py '" +
+                        path + "' " + std::to_string(index);
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return false;
+  std::string out;
+  char chunk[4096];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
+  if (pclose(pipe) != 0) return false;
+  std::istringstream lines(out);
+  lines >> *count;
+  FontTableRecord r;
+  while (lines >> r.tag >> r.offset >> r.length) tables->push_back(r);
+  return !tables->empty();
 }
 
 FreeTypeReference::FreeTypeReference(const std::string& path) {

@@ -10,6 +10,7 @@
 
 #include "harness/RecordingHost.h"
 #include "si/SIInterface.h"
+#include "text/FontSource.h"
 #include "vorazaduz/Text.h"
 
 namespace vzt {
@@ -52,6 +53,11 @@ extern const char kSans[];      // DejaVuSans.ttf
 extern const char kSansBold[];  // DejaVuSans-Bold.ttf
 extern const char kSerif[];     // DejaVuSerif.ttf
 extern const char kFallback[];  // DroidSansFallbackFull.ttf
+
+// fontTools' table directory of font `index` of a font file: the number of
+// fonts in the file and the records. False when fontTools cannot read it.
+bool FontToolsTables(const std::string& path, int index, uint32_t* count,
+                     std::vector<FontTableRecord>* tables);
 
 // A face opened with FreeType directly, for FreeType's own answers.
 class FreeTypeReference {

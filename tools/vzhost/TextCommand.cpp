@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "harness/Library.h"
+#include "harness/SoundFixtures.h"
 #include "vorazaduz/Text.h"
 #include "vzhost/Command.h"
 
@@ -349,6 +350,16 @@ int RunFontTables(const vzhost::Args& args) {
   return status;
 }
 
+// Where the demo leaves its image for the user to look at: the folder that
+// VZ_DEMO_DIR names (made when missing), else a fresh temporary folder.
+std::string DemoFolder() {
+  const char* given = std::getenv("VZ_DEMO_DIR");
+  if (given == nullptr || *given == '\0') return vzh::MakeTempDir("vzhost-text-demo");
+  std::error_code error;
+  fs::create_directories(given, error);
+  return fs::is_directory(given, error) ? std::string(given) : std::string();
+}
+
 // Three lines into one image: plain, rotated, and a run of CJK characters
 // that only the fallback font has (a run goes wholly to one font, so its
 // Latin label is drawn as a run of its own).
@@ -379,9 +390,11 @@ bool DemoDeviceText() {
   int lines[3] = {canvas.Drawn(0, 40), canvas.Drawn(45, 85), canvas.Drawn(90, 200)};
   std::printf("pixels drawn per line: %d, %d, %d\n", lines[0], lines[1], lines[2]);
   std::printf("fallback run: %zu characters, %lu px wide\n", cjk.size(), cjkWidth);
-  std::string out = (fs::temp_directory_path() / "vzhost-text-demo.png").string();
-  bool written = WritePng(out, canvas);
-  std::printf("image: %s%s\n", out.c_str(), written ? "" : " (not written)");
+  std::string folder = DemoFolder();
+  std::string out = folder.empty() ? std::string() : (fs::path(folder) / "device-text.png").string();
+  bool written = !out.empty() && WritePng(out, canvas);
+  std::printf("image: %s%s\n", out.empty() ? "(no folder to write into)" : out.c_str(),
+              written ? "" : " (not written)");
   h.library.T().initTextRenderingFncsTable.SI_DestroyFont(h.Handle(), font);
   h.library.Stop();
   // The fallback's CJK glyphs are a full em wide; the selected font's
