@@ -11,25 +11,25 @@
 #include <vector>
 
 #include "si/DeviceServices.h"
-#include "util/Encoding.h"
 #include "vorazaduz/Text.h"
 
 namespace {
 
 // A new zero-terminated copy of the argument's first `length` characters,
-// narrowed to 8 bits when it is UTF-16. The copy also ends where the text
-// (or its narrowed form, which a unit with a zero low byte ends) ends, so
-// nothing past it is read. Null for a missing argument.
+// narrowed to 8 bits (the low byte of each unit) when it is UTF-16. The copy
+// ends early where the text ends: at a zero byte, or at a unit whose low
+// byte is zero. Nothing past the `length` characters is read, so a text
+// without a terminator is safe too. Null for a missing argument.
 char* CopyArgument(const EI_Text* text) {
   if (text == nullptr || text->characters == nullptr) return nullptr;
-  const char* source = static_cast<const char*>(text->characters);
-  char* narrowed = nullptr;
-  if (text->encoding == 2) source = narrowed = utfTocstr(source);
-  size_t count = strnlen(source, text->length > 0 ? static_cast<size_t>(text->length) : 0);
+  const size_t limit = text->length > 0 ? static_cast<size_t>(text->length) : 0;
+  const auto* bytes = static_cast<const unsigned char*>(text->characters);
+  const size_t step = text->encoding == 2 ? 2 : 1;  // UTF-16 units are little-endian
+  size_t count = 0;
+  while (count < limit && bytes[count * step] != 0) ++count;
   char* copy = new char[count + 1];
-  std::memcpy(copy, source, count);
+  for (size_t i = 0; i < count; ++i) copy[i] = static_cast<char>(bytes[i * step]);
   copy[count] = '\0';
-  delete[] narrowed;
   return copy;
 }
 

@@ -55,7 +55,7 @@ void PersistentStorageHandler::CancelPersistentStorageRequest(unsigned long requ
   if (m_queue == nullptr) return;
   for (DblLnkIterator it(m_queue); !it.AtEnd(); it.Next()) {
     auto* request = static_cast<PersistentStorageRequest*>(it.Current());
-    if (request->m_requestId == static_cast<uint32_t>(requestId)) {
+    if (request->m_requestId == requestId) {
       delete request;  // unlinks it
       return;
     }

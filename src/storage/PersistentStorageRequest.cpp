@@ -14,7 +14,7 @@ PersistentStorageRequest::PersistentStorageRequest(PersistentStorage* storage, u
                                                    const char* name)
     : m_storage(storage),
       m_kind(kind),
-      m_requestId(static_cast<uint32_t>(requestId)),
+      m_requestId(requestId),
       m_nameSpace(CreateStr(nameSpace)),
       m_objectName(CreateStr(name)),
       m_writeData(nullptr),

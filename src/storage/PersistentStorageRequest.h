@@ -41,7 +41,7 @@ class PersistentStorageRequest : public DblLnkNode {
 
   PersistentStorage* m_storage;
   uint16_t m_kind;
-  uint32_t m_requestId;
+  unsigned long m_requestId;  // the engine's id at its full width
   char* m_nameSpace;            // owned; null when none was given
   char* m_objectName;           // owned; null when none was given
   unsigned char* m_writeData;   // owned; null for a delete

@@ -24,12 +24,11 @@ bool DblLnkNode::Unlink() {
   return true;
 }
 
+// Every list gets its sentinel, also one given an allocator: nothing reads
+// the allocator, and a list without a sentinel could not even be destroyed.
 DblLnkList::DblLnkList(MemoryAllocator* allocator)
-    : m_sentinel(nullptr), m_count(0), m_allocator(allocator) {
-  if (allocator == nullptr) {
-    m_sentinel = new DblLnkNode();
-    m_sentinel->Link(this, m_sentinel, m_sentinel);
-  }
+    : m_sentinel(new DblLnkNode()), m_count(0), m_allocator(allocator) {
+  m_sentinel->Link(this, m_sentinel, m_sentinel);
 }
 
 DblLnkList::~DblLnkList() {

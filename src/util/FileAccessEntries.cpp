@@ -86,12 +86,16 @@ int SIInterface::SI_GetAutomationConfigurationContent(VZ_Object*, char** content
     file->CloseFile();
     return 0;
   }
-  // Only a file that fits the caller's buffer (plus its NUL) is copied.
-  std::string bytes(static_cast<size_t>(fileSize), '\0');
-  unsigned long got = file->ReadFile(reinterpret_cast<unsigned char*>(&bytes[0]), bytes.size());
+  // Only a file that fits the caller's buffer (plus its NUL) is copied; a
+  // larger one is not even read.
+  if (fileSize > *size || *content == nullptr) {
+    file->CloseFile();
+    return *size;
+  }
+  unsigned long got = file->ReadFile(reinterpret_cast<unsigned char*>(*content),
+                                     static_cast<unsigned long>(fileSize));
   file->CloseFile();
-  if (got > 0 && fileSize <= *size && *content != nullptr) {
-    std::memcpy(*content, bytes.data(), got);
+  if (got > 0) {
     (*content)[got] = '\0';
     *size = static_cast<int>(fileSize);
   }

@@ -12,14 +12,22 @@ static_assert(sizeof(void*) == 4, "build this check with -m32");
 #define CHECK_ENTRY(pos, result, name, params) static_assert(offsetof(R, name) == 4 * (pos), #name);
 #define CHECK_NULLED(pos) static_assert(offsetof(R, nulled##pos) == 4 * (pos), "null position");
 #define CHECK_KEPT(pos) static_assert(offsetof(R, engine##pos) == 4 * (pos), "kept position");
-#define CHECK_TABLE(record, list, init) \
-  namespace check_##record {            \
-  using R = record;                     \
-  list(CHECK_ENTRY, CHECK_NULLED, CHECK_KEPT)  \
+// A table ends with its last position: the library writes nothing beyond
+// what the engine allocated. Tables without positions are empty records.
+#define COUNT_ENTRY(pos, result, name, params) +1
+#define COUNT_POSITION(pos) +1
+#define CHECK_TABLE(record, list, init)                                            \
+  namespace check_##record {                                                       \
+  using R = record;                                                                \
+  list(CHECK_ENTRY, CHECK_NULLED, CHECK_KEPT)                                      \
+  constexpr int kPositions = 0 list(COUNT_ENTRY, COUNT_POSITION, COUNT_POSITION);  \
+  static_assert(kPositions == 0 || sizeof(R) == 4 * kPositions, #record " size"); \
   }
 VZ_ALL_TABLES(CHECK_TABLE)
 
 static_assert(offsetof(VZ_Object, engine) == 0 && offsetof(VZ_Object, host) == 4, "VZ_Object");
+static_assert(sizeof(VZ_Object) == 8, "VZ_Object: nothing beyond the host word");
+static_assert(sizeof(EI_EngineInstance) == 4 * 17, "instance record up to word 16");
 static_assert(offsetof(EI_EngineInstance, urlStreamCallbacks) == 4 * 3, "word 3");
 static_assert(offsetof(EI_EngineInstance, sharedObjectCallbacks) == 4 * 4, "word 4");
 static_assert(offsetof(EI_EngineInstance, soundCallbacks) == 4 * 8, "word 8");
@@ -54,3 +62,4 @@ static_assert(offsetof(WMClientInterface, evalJS) == 12, "host word 3");
 static_assert(offsetof(WMClientInterface, evalJSContext) == 16, "host word 4");
 static_assert(offsetof(WMClientInterface, getDomObjectId) == 20, "host word 5");
 static_assert(offsetof(WMClientInterface, getDomObjectIdContext) == 24, "host word 6");
+static_assert(sizeof(WMClientInterface) == 28, "host: vptr and six words");

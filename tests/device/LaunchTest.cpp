@@ -1,11 +1,13 @@
 // SI_Launch: programs run directly with the engine's arguments, failures are
 // reported as 0, and no launch leaves a zombie or runs the caller's exit
 // work a second time.
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +25,7 @@ using vzdev::DeviceTest;
 struct Argument {
   std::string text;
   std::vector<unsigned short> units;
+  const void* placed = nullptr;
   EI_Text record{};
 
   static Argument Narrow(const std::string& text, int length = -1) {
@@ -38,8 +41,17 @@ struct Argument {
     a.record = {nullptr, 2, 0, length};
     return a;
   }
+  // Characters the test placed itself.
+  static Argument At(const void* characters, uint16_t encoding, int length) {
+    Argument a;
+    a.placed = characters;
+    a.record = {nullptr, encoding, 0, length};
+    return a;
+  }
   const EI_Text* Record() {
-    record.characters = units.empty() ? static_cast<const void*>(text.c_str()) : units.data();
+    record.characters = placed != nullptr  ? placed
+                        : units.empty()    ? static_cast<const void*>(text.c_str())
+                                           : units.data();
     return &record;
   }
 };
@@ -106,6 +118,43 @@ TEST_F(Launch, UTF16ArgumentsAreNarrowedAndEndWhereTheirTextEnds) {
   expected += static_cast<char>(0xAC);
   expected += "x\n";
   EXPECT_EQ(WaitForRecord(out), expected);
+}
+
+// Bytes placed so that they end where an unreadable page begins: reading one
+// byte past them faults.
+class BytesBeforeGuardPage {
+ public:
+  explicit BytesBeforeGuardPage(const std::vector<unsigned char>& bytes) {
+    size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* map = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) return;
+    m_map = static_cast<unsigned char*>(map);
+    m_size = 2 * page;
+    mprotect(m_map + page, page, PROT_NONE);
+    m_start = m_map + page - bytes.size();
+    std::memcpy(m_start, bytes.data(), bytes.size());
+  }
+  ~BytesBeforeGuardPage() {
+    if (m_map != nullptr) munmap(m_map, m_size);
+  }
+  const void* Start() const { return m_start; }
+
+ private:
+  unsigned char* m_map = nullptr;
+  size_t m_size = 0;
+  unsigned char* m_start = nullptr;
+};
+
+TEST_F(Launch, TextsWithoutATerminatorAreReadOnlyToTheirLength) {
+  BytesBeforeGuardPage narrow({'a', 'b', 'c'});
+  BytesBeforeGuardPage wide({'x', 0, 'y', 0});
+  ASSERT_NE(narrow.Start(), nullptr);
+  ASSERT_NE(wide.Start(), nullptr);
+  Argument narrowText = Argument::At(narrow.Start(), 0, 3);
+  Argument wideText = Argument::At(wide.Start(), 2, 2);
+  fs::path out = dir / "args.txt";
+  EXPECT_EQ(LaunchRecorder(out, {&narrowText, &wideText}), 1);
+  EXPECT_EQ(WaitForRecord(out), "abc\nxy\n");
 }
 
 TEST_F(Launch, ANullArgumentEndsTheVector) {

@@ -1,20 +1,38 @@
 // The engine's tables as the real library fills them, position by position.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
 
 #include "harness/TableLayout.h"
 
 namespace {
 
+// The file of the loaded object that holds `address`, or "" when none does.
+std::string ObjectHolding(void* address) {
+  Dl_info info;
+  return dladdr(address, &info) != 0 && info.dli_fname != nullptr ? info.dli_fname : "";
+}
+
 // Every table is pre-filled with a sentinel: a "kept" position must still hold
-// it, a "nulled" one must be null, and an entry must be the library's function
-// or null while its subsystem is absent - never the sentinel.
+// it, a "nulled" one must be null, and an entry must be a function of the
+// loaded library, a different one at every entry position.
 void CheckTables(bool textFlag) {
   vzh::Harness h;
   ASSERT_TRUE(h.Start(textFlag)) << h.library.Error();
+  void* loaded = dlopen(vzh::DefaultLibraryPath().c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(loaded, nullptr) << dlerror();
+  const std::string library = ObjectHolding(dlsym(loaded, "getSILibraryFactoryObject"));
+  dlclose(loaded);
+  ASSERT_NE(library.find("vorazaduz.so"), std::string::npos) << library;
+  std::map<void*, std::string> entries;
+  size_t entryPositions = 0;
   for (const vzh::TableLayout& layout : vzh::AllTableLayouts()) {
     for (const vzh::Position& p : layout.positions) {
       void* word = vzh::WordAt(h.library.T(), layout, p.pos);
-      SCOPED_TRACE(layout.record + " " + std::to_string(p.pos) + " " + p.entry);
+      std::string where = layout.record + " " + std::to_string(p.pos) + " " + p.entry;
+      SCOPED_TRACE(where);
       switch (p.kind) {
         case vzh::PositionKind::Kept:
           EXPECT_EQ(word, vzh::kUntouched);
@@ -23,11 +41,17 @@ void CheckTables(bool textFlag) {
           EXPECT_EQ(word, nullptr);
           break;
         case vzh::PositionKind::Entry:
+          ++entryPositions;
+          if (word == nullptr) break;  // nulled by the flag; checked below
           EXPECT_NE(word, vzh::kUntouched);
+          EXPECT_EQ(ObjectHolding(word), library);
+          EXPECT_TRUE(entries.emplace(word, where).second) << "same function as " << entries[word];
           break;
       }
     }
   }
+  // Only the three font-management entries the flag removes may be null.
+  EXPECT_EQ(entries.size(), entryPositions - (textFlag ? 3u : 0u));
 }
 
 TEST(Tables, EveryPositionWrittenOrLeftAlone) { CheckTables(false); }

@@ -1,6 +1,8 @@
 // The engine-driven tick list: order, moves and removal during a pass.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 
 #include "vorazaduz/GenTimer.h"
@@ -11,11 +13,13 @@ struct Listener : GenTimerListener {
   Listener(std::string* log, char name) : log(log), name(name) {}
   void TimerTick(unsigned long value) override {
     *log += name;
+    lastValue = value;
     if (onTick) onTick();
   }
   std::string* log;
   char name;
   std::function<void()> onTick;
+  unsigned long lastValue = 0;
 };
 
 struct TimerTest : ::testing::Test {
@@ -63,6 +67,22 @@ TEST_F(TimerTest, SelfRemovalEndsThePassAndTailAdditionsRunAtOnce) {
   b.onTick = [&] { timer.AddTimer(&c, 0); };
   timer.doTick(0);
   EXPECT_EQ(log, "bc");
+}
+
+}  // namespace
+
+namespace {
+
+// The engine ticks the library's listeners through its own copy of the
+// class: TimerTick is the slot right after the destructor's two.
+TEST_F(TimerTest, TimerTickSitsRightAfterTheDestructor) {
+  using TickFn = void (*)(GenTimerListener*, unsigned long);
+  GenTimerListener* listener = &a;
+  TickFn* table = nullptr;
+  std::memcpy(&table, listener, sizeof table);  // the virtual-table pointer
+  table[2](listener, 7);
+  EXPECT_EQ(log, "a");
+  EXPECT_EQ(a.lastValue, 7u);
 }
 
 }  // namespace

@@ -37,6 +37,19 @@ TEST(DblLnkList, NewListIsItsSentinel) {
   list.Remove(&a);
 }
 
+TEST(DblLnkList, AListGivenAnAllocatorWorksTheSame) {
+  int notAnAllocator = 0;
+  DblLnkList list(reinterpret_cast<MemoryAllocator*>(&notAnAllocator));
+  EXPECT_EQ(list.Begin(), list.Sentinel());
+  int deaths = 0;
+  list.PushBack(new Item(1, &deaths));
+  list.PushFront(new Item(0, &deaths));
+  EXPECT_EQ(Walk(list), "01");
+  list.DeleteAll();
+  EXPECT_EQ(deaths, 2);
+  EXPECT_EQ(list.Count(), 0);
+}
+
 TEST(DblLnkList, InsertionOrderAndBackwardLinks) {
   DblLnkList list;
   Item a(1), b(2), c(3), d(4);

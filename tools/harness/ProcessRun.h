@@ -14,11 +14,12 @@ namespace vzh {
 
 struct ProcessRun {
   int status = -1;     // exit status; -1 when it did not start or did not exit
-  std::string output;  // standard output and error together
+  std::string output;  // standard output, and standard error unless kept apart
 };
 
-// `args[0]` is the program's path; the environment is this process's.
-inline ProcessRun RunProgram(std::vector<std::string> args) {
+// `args[0]` is the program's path; the environment is this process's. With
+// `withErrors` false the program's standard error stays this process's own.
+inline ProcessRun RunProgram(std::vector<std::string> args, bool withErrors = true) {
   ProcessRun run;
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(&a[0]);
@@ -28,7 +29,7 @@ inline ProcessRun RunProgram(std::vector<std::string> args) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+  if (withErrors) posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   pid_t pid = 0;
   int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);

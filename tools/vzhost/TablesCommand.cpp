@@ -1,4 +1,6 @@
 // vzhost tables: every position of every table as the library fills it.
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "harness/TableLayout.h"
@@ -6,13 +8,40 @@
 
 namespace {
 
+// While it lives, what the library prints to standard output at start-up
+// goes to standard error, so that standard output holds the table alone.
+class StartupChatterToErrors {
+ public:
+  StartupChatterToErrors() {
+    std::fflush(stdout);
+    m_saved = dup(STDOUT_FILENO);
+    if (m_saved >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
+  }
+  ~StartupChatterToErrors() {
+    std::fflush(stdout);
+    if (m_saved < 0) return;
+    dup2(m_saved, STDOUT_FILENO);
+    close(m_saved);
+  }
+  StartupChatterToErrors(const StartupChatterToErrors&) = delete;
+  StartupChatterToErrors& operator=(const StartupChatterToErrors&) = delete;
+
+ private:
+  int m_saved = -1;
+};
+
 int RunTables(const vzhost::Args& args) {
   vzhost::Args rest = args;
   bool textFlag = vzhost::TakeFlag(rest, "--text-flag");
   if (!rest.empty()) return vzhost::UsageError("tables", "unexpected argument '" + rest[0] + "'");
 
   vzh::Harness h;
-  if (!h.Start(textFlag)) {
+  bool started;
+  {
+    StartupChatterToErrors quiet;
+    started = h.Start(textFlag);
+  }
+  if (!started) {
     std::fprintf(stderr, "vzhost tables: %s\n", h.library.Error().c_str());
     return 1;
   }
