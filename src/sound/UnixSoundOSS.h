@@ -3,7 +3,8 @@
 // OSS-style device, but plays through one process-wide Android audio track fed
 // by one process-wide thread, "sAudioThread", which calls the fed sound
 // object's FillSoundBuffer in a loop. Every device in the process shares the
-// track, the thread and the device lock.
+// track, the thread and the device lock; the track belongs to the device that
+// opened it last, and only that device pauses, resumes, closes or unloads it.
 
 class SoundObject;
 namespace android {
@@ -33,6 +34,8 @@ class UnixSoundOSS {
   static bool HasFeederThread();
 
  private:
+  bool OwnsTrack() const;  // this owner opened the track last
+
   SoundObject* m_owner;
 };
 

@@ -171,7 +171,7 @@ TEST(SoundObject, AlarmStepsFeedTheLatestSoundObject) {
   setenv("VZ_AUDIO_FAST", "1", 1);
   Direct d;
   ASSERT_EQ(d.sound.OpenStreamSoundDevice(), 1);
-  UnixSoundOSS(nullptr).Unload();  // from here on only the alarm feeds
+  UnixSoundOSS(&d.sound).Unload();  // from here on only the alarm feeds
   std::vector<int16_t> block(8192, 1);
   for (int i = 0; i < 3; ++i) d.sound.PlayStreamSoundBuffer(block.data());
   d.Until([] { return false; }, 100);
