@@ -110,7 +110,9 @@ class SoundObject : public GenTimerListener {
   // Changed under m_bufferLock; -1 parks it (ring full). Atomic because
   // Notify reads it without the lock.
   std::atomic<int32_t> m_writeIndex;
-  int32_t m_bufferCount;  // changed under both locks
+  // Changed under both locks; atomic because Notify reads it without them
+  // (an engine may reopen the device from soundStatus, on the output thread).
+  std::atomic<int32_t> m_bufferCount;
   int32_t m_bytesPerFrame;  // changed under both locks
   EI_StreamSoundInfo m_streamFormat;
   EI_StreamSoundInfo m_deviceFormat;  // the format the open device was opened with

@@ -85,10 +85,11 @@ bool SoundObject::DecodeBuffer(int index) {
 // always lands on the buffer just reported. Scanning from index 0 instead
 // could hand it a buffer still waiting for its report, losing that report.
 void SoundObject::Notify() {
+  const int count = m_bufferCount;  // read once: a close may clear it meanwhile
   int start = m_writeIndex;
   if (start < 0) start = 0;
-  for (int n = 0; n < m_bufferCount; ++n) {
-    int i = (start + n) % m_bufferCount;
+  for (int n = 0; n < count; ++n) {
+    int i = (start + n) % count;
     if (m_bufferState[i] != kWritten || m_device.IsComplete() == 0) continue;
     m_bufferState[i] = kFree;
     VZ_Object* handle = nullptr;

@@ -1,7 +1,8 @@
 // The sound object on its own: the feeder keeps a 44.1 kHz track from running
 // dry in real time, a melody plays at 22050 Hz mono and leaves the device to
-// be reopened for a stereo MP3, and the alarm steps of an embedder feed the
-// latest sound object when no output thread does.
+// be reopened for a stereo MP3, an open whose ring cannot be allocated leaves
+// the device closed, and the alarm steps of an embedder feed the latest sound
+// object when no output thread does.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -9,6 +10,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -19,6 +22,20 @@
 #include "sound/SoundObject.h"
 #include "sound/SoundTiming.h"
 #include "sound/UnixSoundOSS.h"
+
+// The ring's blocks come from nothrow array allocations: a test may make one
+// of them fail. -1: none fails; n >= 0: the one after the next n fails.
+static std::atomic<int> g_nothrowArraysBeforeFailure{-1};
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  if (g_nothrowArraysBeforeFailure.load() >= 0 && g_nothrowArraysBeforeFailure.fetch_sub(1) == 0)
+    return nullptr;
+  try {
+    return ::operator new[](size);
+  } catch (...) {
+    return nullptr;
+  }
+}
 
 namespace {
 
@@ -154,6 +171,33 @@ TEST(SoundObject, Mp3WhoseDeviceFailsToOpenDoesNotStart) {
   // The next start opens the device and plays.
   EXPECT_EQ(d.sound.PlaySound(image.data(), image.size(), 1), 1);
   EXPECT_TRUE(d.Until([&] { return d.engine.CountCalls("soundStatus") == 2; }, 5000));
+  vzh::RemoveTree(dir);
+}
+
+// A ring that cannot be allocated whole leaves the device closed: blocks
+// pushed then are ignored, and a later open succeeds.
+TEST(SoundObject, OpenWhoseBlocksCannotBeAllocatedFails) {
+  std::string dir = vzh::MakeTempDir("no-blocks");
+  std::string wav = dir + "/out.wav";
+  setenv("VZ_AUDIO_OUT", wav.c_str(), 1);
+  setenv("VZ_AUDIO_FAST", "1", 1);
+  setenv("VZ_LOG", "off", 1);
+  Direct d;
+  g_nothrowArraysBeforeFailure = 2;  // the third of the eight blocks
+  EXPECT_EQ(d.sound.OpenStreamSoundDevice(), 0);
+  EXPECT_EQ(g_nothrowArraysBeforeFailure, -1);  // the failure did happen
+  ASSERT_NE(UnixSoundOSS::Track(), nullptr);
+  EXPECT_FALSE(UnixSoundOSS::Track()->isPlaying());  // closed again
+  std::vector<int16_t> block(8192, 1);
+  EXPECT_EQ(d.sound.PlayStreamSoundBuffer(block.data()), 1);
+  EXPECT_EQ(d.sound.FillSoundBuffer(), 0);
+  d.Until([] { return false; }, 50);
+  EXPECT_EQ(d.engine.CountCalls("streamBufferPlayed"), 0);
+  EXPECT_EQ(vzh::WavFrames(wav), 0u);
+
+  ASSERT_EQ(d.sound.OpenStreamSoundDevice(), 1);
+  EXPECT_EQ(d.sound.PlayStreamSoundBuffer(block.data()), 1);
+  EXPECT_TRUE(d.Until([&] { return d.engine.CountCalls("streamBufferPlayed") == 1; }, 2000));
   vzh::RemoveTree(dir);
 }
 
