@@ -43,7 +43,6 @@ struct Direct {
   Direct() {
     engine.Handle()->host = &host;
     host.playerObject = engine.Handle();
-    host.soundLibraryPath = vzh::SoundDecoderLibraryPath();
     sound.Initialize(&host, 0, 0);
   }
   template <class Pred>

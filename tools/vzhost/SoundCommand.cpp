@@ -25,7 +25,6 @@ bool DanglingOption(const vzhost::Args& args, const char* name) {
 int PlayAndWait(const std::vector<unsigned char>& image, unsigned long loops, double limitSeconds,
                 bool* finished) {
   vzh::Harness h;
-  h.host.soundLibraryPath = vzh::SoundDecoderLibraryPath();
   *finished = false;
   if (!h.Start()) {
     std::fprintf(stderr, "cannot start the library: %s\n", h.library.Error().c_str());
