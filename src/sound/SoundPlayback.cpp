@@ -60,7 +60,10 @@ int SoundObject::StepEventSound(bool* finished) {
 
 // A decode that yields nothing ends the pass whatever the estimate says is
 // left (a VBR or junk-tailed image would otherwise never end), and fills no
-// buffer, so no stale block is written.
+// buffer, so no stale block is written. Nor does an MP3 pass end while the
+// decoder still delivers: the estimate takes every frame for the size of the
+// first, and a VBR stream, whose first frame is usually its smallest, holds
+// two or three times what it says.
 bool SoundObject::DecodeBuffer(int index) {
   RingBuffer& target = m_buffers[index];
   long frames = 0;
@@ -75,6 +78,7 @@ bool SoundObject::DecodeBuffer(int index) {
   if (frames > kFramesPerBuffer) frames = kFramesPerBuffer;
   target.length = static_cast<int32_t>(frames) * m_bytesPerFrame;
   m_remainingSamples -= static_cast<int32_t>(frames);
+  if (m_kind == kMP3 && m_remainingSamples < 1) m_remainingSamples = 1;
   m_bufferState[index] = kFilled;
   return true;
 }

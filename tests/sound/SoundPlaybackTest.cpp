@@ -49,28 +49,32 @@ class SoundPlayback : public ::testing::Test {
   std::map<std::string, std::string> paths;
 };
 
+// The estimate of a VBR stream, from its first and smallest frame, is under
+// half its length: the pass still runs until the decoder has nothing more.
 TEST_F(SoundPlayback, Mp3PlaysItsWholeDecodedLengthPerPassAndEndsOnce) {
-  std::vector<unsigned char> image = Mp3("tone", 44100, 2, 1.0, "-b 128");
-  vzh::WavFile reference = Reference("tone");
-  ASSERT_TRUE(reference.ok);
-  for (unsigned long loops : {1ul, 2ul}) {
-    SCOPED_TRACE("loops " + std::to_string(loops));
-    Session s;
-    ASSERT_TRUE(s.started);
-    ASSERT_EQ(s.Play(image, loops), 1);
-    ASSERT_TRUE(s.WaitFinished());
-    s.h.Tick(20);
-    std::vector<std::string> calls = s.h.engine.Calls();
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.front(), "soundStatus(0)");
-    EXPECT_EQ(s.Count("soundStatus(0)"), 1);
-    EXPECT_EQ(s.Count("soundStatus(1)"), 1);
-    vzh::WavFile out = vzh::ReadWav(wav);
-    ASSERT_TRUE(out.ok);
-    EXPECT_EQ(out.rate, 44100u);
-    EXPECT_EQ(out.channels, 2);
-    EXPECT_EQ(out.Frames(), loops * reference.Frames());
-    EXPECT_NEAR(vzh::ToneFrequency(out), 440.0, 5.0);
+  for (const char* lame : {"-b 128", "-V 2"}) {
+    std::vector<unsigned char> image = Mp3("tone", 44100, 2, 1.0, lame);
+    vzh::WavFile reference = Reference("tone");
+    ASSERT_TRUE(reference.ok);
+    for (unsigned long loops : {1ul, 2ul}) {
+      SCOPED_TRACE(std::string(lame) + ", loops " + std::to_string(loops));
+      Session s;
+      ASSERT_TRUE(s.started);
+      ASSERT_EQ(s.Play(image, loops), 1);
+      ASSERT_TRUE(s.WaitFinished());
+      s.h.Tick(20);
+      std::vector<std::string> calls = s.h.engine.Calls();
+      ASSERT_FALSE(calls.empty());
+      EXPECT_EQ(calls.front(), "soundStatus(0)");
+      EXPECT_EQ(s.Count("soundStatus(0)"), 1);
+      EXPECT_EQ(s.Count("soundStatus(1)"), 1);
+      vzh::WavFile out = vzh::ReadWav(wav);
+      ASSERT_TRUE(out.ok);
+      EXPECT_EQ(out.rate, 44100u);
+      EXPECT_EQ(out.channels, 2);
+      EXPECT_EQ(out.Frames(), loops * reference.Frames());
+      EXPECT_NEAR(vzh::ToneFrequency(out), 440.0, 5.0);
+    }
   }
 }
 

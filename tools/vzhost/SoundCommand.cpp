@@ -63,13 +63,14 @@ int RunPlay(const vzhost::Args& given) {
     setenv("VZ_AUDIO_OUT", out.c_str(), 1);
     setenv("VZ_AUDIO_FAST", "1", 1);  // rendering to a file need not wait for real time
   }
-  // An MP3 says how long it lasts; a melody gets ten minutes a pass.
+  // An MP3 says about how long it lasts (a VBR stream up to several times
+  // that); a melody gets ten minutes a pass.
   unsigned long samples = 0;
   unsigned short rate = 0;
   int channels = 0;
   double seconds = 600.0;
   if (GetMP3SoundInfo(image.data(), image.size(), &samples, &rate, &channels) && rate != 0)
-    seconds = static_cast<double>(samples) / rate;
+    seconds = 10.0 * static_cast<double>(samples) / rate;
   bool finished = false;
   int result = PlayAndWait(image, loops, seconds * loops + 10.0, &finished);
   if (result != 1) {
