@@ -107,13 +107,14 @@ void SoundObject::ComputeGeometry(const EI_StreamSoundInfo& format) {
   m_bufferBytes = kFramesPerBuffer * m_bytesPerFrame;
 }
 
-// An open device is reused only in the very format asked for: a stereo block
-// decoded into a ring sized for mono would overflow it.
+// An open device is reused only in the very format asked for (a stereo block
+// decoded into a ring sized for mono would overflow it), and only while no
+// other instance has opened the shared track since: it would never be fed.
 int SoundObject::InitializePlatformSound(const EI_StreamSoundInfo& format) {
   MPLock state(m_stateLock);
   MPLock buffers(*m_bufferLock);
   if (m_deviceOpen) {
-    if (SameFormat(format, m_deviceFormat)) return 1;
+    if (SameFormat(format, m_deviceFormat) && m_device.OwnsTrack()) return 1;
     ReleaseDevice();
   }
   ComputeGeometry(format);

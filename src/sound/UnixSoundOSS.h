@@ -27,6 +27,8 @@ class UnixSoundOSS {
   void Resume();
   int CloseDevice();  // flush and stop; the track stays until the next open
   void Unload();      // ends the feeder thread
+  // This device's owner opened the track last, so the thread feeds it.
+  bool OwnsTrack() const;
 
   // The process-wide track, or null; for the volume functions and tests.
   // Valid until the next OpenDevice.
@@ -34,8 +36,6 @@ class UnixSoundOSS {
   static bool HasFeederThread();
 
  private:
-  bool OwnsTrack() const;  // this owner opened the track last
-
   SoundObject* m_owner;
 };
 

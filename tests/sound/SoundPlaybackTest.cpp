@@ -229,6 +229,21 @@ TEST_F(SoundPlayback, DeviceIsReusedOnlyInTheSameFormat) {
   EXPECT_EQ(vzh::WavFrames(wav), 2 * reference.Frames());  // same track went on
 }
 
+// The track is process-wide and fed for the instance that opened it last: an
+// instance whose open device another one has taken over opens it afresh.
+TEST_F(SoundPlayback, DeviceTakenOverByAnotherInstanceIsNotReused) {
+  std::vector<unsigned char> image = Mp3("tone", 22050, 1, 0.3, "-b 32");
+  vzh::WavFile reference = Reference("tone");
+  Session first, second;
+  ASSERT_EQ(first.Play(image), 1);
+  ASSERT_TRUE(first.WaitFinished(1));
+  ASSERT_EQ(second.Play(image), 1);
+  ASSERT_TRUE(second.WaitFinished(1));
+  ASSERT_EQ(first.Play(image), 1);
+  EXPECT_TRUE(first.WaitFinished(2));
+  EXPECT_EQ(vzh::WavFrames(wav), reference.Frames());  // on a track of its own
+}
+
 TEST_F(SoundPlayback, ASecondPlaySoundClosesTheFirstAndOpensInItsFormat) {
   std::vector<unsigned char> endless = Mp3("endless", 44100, 2, 0.5, "-b 128");
   std::vector<unsigned char> mono = Mp3("mono", 22050, 1, 0.5, "-b 32");
