@@ -39,10 +39,10 @@ struct DeviceState {
   pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
   android::AudioTrack* track = nullptr;
   AudioTrackThread* thread = nullptr;  // engine's thread only
-  // The owner of the latest successful open: the object the thread feeds
-  // and the one whose pause, resume, close and unload reach the track and
-  // the thread. Others must not stop another instance's sound. Only compared,
-  // never called, once that owner's Unload has ended the thread.
+  // The owner of the latest successful open, until its device is destroyed:
+  // the object the thread feeds, and the one whose pause, resume, close and
+  // unload reach the track and the thread. Others must not stop another
+  // instance's sound.
   std::atomic<SoundObject*> fed{nullptr};
 
   // At unload the thread must not outlive the code it runs.
@@ -90,6 +90,12 @@ android::status_t NewTrack(int channelMask, int rate, int frameCount) {
 }
 
 }  // namespace
+
+// The owner's destructor has ended the thread and closed the track by now.
+UnixSoundOSS::~UnixSoundOSS() {
+  SoundObject* owner = m_owner;
+  g_device.fed.compare_exchange_strong(owner, nullptr);
+}
 
 int UnixSoundOSS::Load(const char*) { return 1; }
 

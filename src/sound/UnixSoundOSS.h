@@ -14,6 +14,9 @@ class AudioTrack;
 class UnixSoundOSS {
  public:
   explicit UnixSoundOSS(SoundObject* owner) : m_owner(owner) {}
+  ~UnixSoundOSS();  // a device that owns the track gives it up
+  UnixSoundOSS(const UnixSoundOSS&) = delete;
+  UnixSoundOSS& operator=(const UnixSoundOSS&) = delete;
 
   int Load(const char* name);  // 1; the name is not used
   // channelMask 4 (mono) or 12 (stereo), bits 16 (8 is refused), rate in Hz.
