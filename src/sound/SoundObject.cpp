@@ -212,15 +212,11 @@ int SoundObject::StartMP3(const void* data, unsigned long length) {
     m_kind = kNone;
     return -2;
   }
+  m_mp3Samples = static_cast<uint32_t>(samples);
   EI_StreamSoundInfo format = m_streamFormat;
   format.rateCode = CodeOfRate(m_mp3SampleRate, m_streamFormat.rateCode);
   format.sampleSizeCode = 2;
   format.channels = channels == 1 ? 1 : 2;
-  // The decoder delivers frames at the device's rate: count the pass in
-  // those, or a 12000 Hz MP3 on a 22050 Hz device would stop half-way.
-  uint64_t deviceRate = static_cast<uint64_t>(RateOfCode(format.rateCode));
-  if (deviceRate != 0 && m_mp3SampleRate != 0) samples = samples * deviceRate / m_mp3SampleRate;
-  m_mp3Samples = static_cast<uint32_t>(samples);
   // Without a device there are no blocks to decode into.
   if (InitializePlatformSound(format) == 0) {
     m_kind = kNone;

@@ -63,7 +63,8 @@ int SoundObject::StepEventSound(bool* finished) {
 // buffer, so no stale block is written. Nor does an MP3 pass end while the
 // decoder still delivers: the estimate takes every frame for the size of the
 // first, and a VBR stream, whose first frame is usually its smallest, holds
-// two or three times what it says.
+// two or three times what it says; and it counts frames at the MP3's rate,
+// while a stream resampled to a faster device delivers more.
 bool SoundObject::DecodeBuffer(int index) {
   RingBuffer& target = m_buffers[index];
   long frames = 0;
