@@ -173,6 +173,20 @@ TEST(SoundObject, Mp3WhoseDeviceFailsToOpenDoesNotStart) {
   vzh::RemoveTree(dir);
 }
 
+// A stream format whose rate code names no rate opens the device at rate 0,
+// which the track takes as its output's own rate.
+TEST(SoundObject, UnknownRateCodeOpensTheDeviceAtRateZero) {
+  setenv("VZ_AUDIO_OUT", "null", 1);
+  setenv("VZ_AUDIO_FAST", "1", 1);
+  setenv("VZ_LOG", "off", 1);
+  Direct d;
+  d.sound.Initialize(&d.host, 8, 1);
+  ASSERT_EQ(d.sound.OpenStreamSoundDevice(), 1);
+  ASSERT_NE(UnixSoundOSS::Track(), nullptr);
+  EXPECT_EQ(UnixSoundOSS::Track()->sampleRate(), 44100u);
+  EXPECT_EQ(UnixSoundOSS::Track()->channelCount(), 1);
+}
+
 // A ring that cannot be allocated whole leaves the device closed: blocks
 // pushed then are ignored, and a later open succeeds.
 TEST(SoundObject, OpenWhoseBlocksCannotBeAllocatedFails) {
