@@ -1,8 +1,8 @@
 // The sound object on its own: the feeder keeps a 44.1 kHz track from running
 // dry in real time, a melody plays at 22050 Hz mono and leaves the device to
 // be reopened for a stereo MP3, an unknown rate code opens at rate 0, an open
-// whose ring cannot be allocated leaves the device closed, and the alarm steps of an embedder feed the latest sound
-// object when no output thread does.
+// whose ring cannot be allocated leaves the device closed, and the alarm
+// steps of an embedder feed the latest sound object when no output thread does.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
