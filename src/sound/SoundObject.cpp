@@ -54,6 +54,7 @@ SoundObject::SoundObject()
       m_midiDecoder(nullptr),
       m_sound{0, nullptr, 0},
       m_loops(0),
+      m_soundSerial(0),
       m_bufferBytes(16384),
       m_readIndex(0),
       m_writeIndex(0),
@@ -167,6 +168,7 @@ int SoundObject::ClosePlatformSound() {
 int SoundObject::PlaySound(const void* data, unsigned long length, unsigned long loops) {
   MPLock state(m_stateLock);
   MPLock buffers(*m_bufferLock);
+  ++m_soundSerial;
   if (m_kind != kNone) ClosePlatformSound();
   if (HasTag(data, length, "LXSR")) {
     m_loops = static_cast<int32_t>(loops);

@@ -6,6 +6,7 @@
 
 int SoundObject::FillSoundBuffer() {
   bool finished = false;
+  uint32_t sound = 0;
   int progressed = 0;
   {
     MPLock hold(*m_bufferLock);
@@ -15,11 +16,22 @@ int SoundObject::FillSoundBuffer() {
     int kind = m_kind;
     if (kind == kStream) progressed = StepStream();
     if (kind == kMelody || kind == kMP3) progressed = StepEventSound(&finished);
+    sound = m_soundSerial;
   }
-  // Reported with no lock held: the engine may call straight back into the
-  // sound functions from it.
-  if (finished) ReportStatus(1);
+  if (finished) ReportEnd(sound);
   return progressed;
+}
+
+// Made after the buffer lock is released, with the state lock held: the
+// engine may call straight back into the sound functions from it (taking the
+// locks in their order), and a sound it starts meanwhile on its own thread
+// waits for the report instead of hearing "finished" just after its own
+// start. A sound started between the step and the report supersedes the one
+// that ended, as a start while it played would have, and the report is
+// dropped.
+void SoundObject::ReportEnd(uint32_t sound) {
+  MPLock state(m_stateLock);
+  if (sound == m_soundSerial) ReportStatus(1);
 }
 
 int SoundObject::StepStream() {

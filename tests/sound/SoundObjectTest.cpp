@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstddef>
 #include <new>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -256,6 +257,36 @@ TEST(SoundObject, AlarmStepsFeedTheLatestSoundObject) {
   itimerval off = {};
   setitimer(ITIMER_REAL, &off, nullptr);
   vzh::RemoveTree(dir);
+}
+
+// The end of a sound is reported on the output thread; a new sound that the
+// engine starts meanwhile must never be the one playing when the engine hears
+// "finished", or the engine takes its new sound for ended.
+TEST(SoundObject, EndReportNeverComesWhileANewerSoundPlays) {
+  setenv("VZ_AUDIO_OUT", "null", 1);
+  setenv("VZ_AUDIO_FAST", "1", 1);
+  setenv("VZ_LOG", "off", 1);
+  std::string dir = vzh::MakeTempDir("end-report");
+  std::string mp3 = vzh::MakeMp3(dir, "blip", 22050, 1, 0.05, "-b 32");
+  std::vector<unsigned char> image;
+  ASSERT_TRUE(!mp3.empty() && vzh::ReadFileBytes(mp3, &image));
+  vzh::RemoveTree(dir);
+  Direct d;
+  std::atomic<int> reports(0), whilePlaying(0);
+  d.engine.onSoundStatus = [&](int finished) {
+    if (finished != 1) return;
+    ++reports;
+    if (d.sound.CurrentKind() != SoundObject::kNone) ++whilePlaying;
+  };
+  // Each new sound starts the moment the last one is seen ending, as close
+  // as can be to its end report.
+  for (int round = 0; round < 12; ++round) {
+    ASSERT_EQ(d.sound.PlaySound(image.data(), image.size(), 1), 1);
+    while (d.sound.CurrentKind() != SoundObject::kNone) std::this_thread::yield();
+  }
+  d.Until([&] { return d.sound.CurrentKind() == SoundObject::kNone; }, 2000);
+  EXPECT_GT(reports, 0);
+  EXPECT_EQ(whilePlaying, 0) << "of " << reports << " end reports";
 }
 
 }  // namespace
