@@ -294,9 +294,9 @@ TEST_F(SoundPlayback, PauseHoldsAnEventSoundAndStopEndsItSilently) {
                                               "setSoundActive(1)", "setSoundActive(1)"}));
 }
 
-// soundStatus(1) comes from the output thread with no lock held: an engine
-// that starts the next sound from it, while its own thread keeps taking the
-// sound locks, neither deadlocks nor races.
+// soundStatus(1) comes from the output thread without the buffer lock: an
+// engine that starts the next sound from it, while its own thread keeps
+// taking the sound locks, neither deadlocks nor races.
 TEST_F(SoundPlayback, EngineMayStartTheNextSoundFromTheEndReport) {
   std::vector<unsigned char> image = Mp3("tone", 22050, 1, 0.3, "-b 32");
   Session s;
