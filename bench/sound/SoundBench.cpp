@@ -90,7 +90,6 @@ void BM_RenderMinuteMp3ToWav(benchmark::State& state) {
   double seconds = 0;
   for (auto _ : state) {
     vzh::Harness h;
-    h.host.soundLibraryPath = vzh::SoundDecoderLibraryPath();
     if (!h.Start()) return state.SkipWithError("library did not start");
     auto begin = std::chrono::steady_clock::now();
     h.library.T().initSoundControlFncsTable.SI_PlaySound(h.Handle(), f.image.data(),

@@ -54,6 +54,7 @@ SoundObject::SoundObject()
       m_midiDecoder(nullptr),
       m_sound{0, nullptr, 0},
       m_loops(0),
+      m_soundSerial(0),
       m_bufferBytes(16384),
       m_readIndex(0),
       m_writeIndex(0),
@@ -107,13 +108,14 @@ void SoundObject::ComputeGeometry(const EI_StreamSoundInfo& format) {
   m_bufferBytes = kFramesPerBuffer * m_bytesPerFrame;
 }
 
-// An open device is reused only in the very format asked for: a stereo block
-// decoded into a ring sized for mono would overflow it.
+// An open device is reused only in the very format asked for (a stereo block
+// decoded into a ring sized for mono would overflow it), and only while no
+// other instance has opened the shared track since: it would never be fed.
 int SoundObject::InitializePlatformSound(const EI_StreamSoundInfo& format) {
   MPLock state(m_stateLock);
   MPLock buffers(*m_bufferLock);
   if (m_deviceOpen) {
-    if (SameFormat(format, m_deviceFormat)) return 1;
+    if (SameFormat(format, m_deviceFormat) && m_device.OwnsTrack()) return 1;
     ReleaseDevice();
   }
   ComputeGeometry(format);
@@ -166,6 +168,7 @@ int SoundObject::ClosePlatformSound() {
 int SoundObject::PlaySound(const void* data, unsigned long length, unsigned long loops) {
   MPLock state(m_stateLock);
   MPLock buffers(*m_bufferLock);
+  ++m_soundSerial;
   if (m_kind != kNone) ClosePlatformSound();
   if (HasTag(data, length, "LXSR")) {
     m_loops = static_cast<int32_t>(loops);
@@ -211,15 +214,11 @@ int SoundObject::StartMP3(const void* data, unsigned long length) {
     m_kind = kNone;
     return -2;
   }
+  m_mp3Samples = static_cast<uint32_t>(samples);
   EI_StreamSoundInfo format = m_streamFormat;
   format.rateCode = CodeOfRate(m_mp3SampleRate, m_streamFormat.rateCode);
   format.sampleSizeCode = 2;
   format.channels = channels == 1 ? 1 : 2;
-  // The decoder delivers frames at the device's rate: count the pass in
-  // those, or a 12000 Hz MP3 on a 22050 Hz device would stop half-way.
-  uint64_t deviceRate = static_cast<uint64_t>(RateOfCode(format.rateCode));
-  if (deviceRate != 0 && m_mp3SampleRate != 0) samples = samples * deviceRate / m_mp3SampleRate;
-  m_mp3Samples = static_cast<uint32_t>(samples);
   // Without a device there are no blocks to decode into.
   if (InitializePlatformSound(format) == 0) {
     m_kind = kNone;

@@ -89,6 +89,7 @@ class SoundObject : public GenTimerListener {
   bool DecodeBuffer(int index);  // false when the decoder yielded nothing
   void Notify();
   void ReportStatus(int finished);
+  void ReportEnd(uint32_t sound);  // soundStatus(1), unless a newer sound began
   // The engine's sound callbacks and the handle to call them with (the
   // host's player object, asked afresh); null when any link is missing.
   EI_SoundCallbacks* EngineCallbacks(VZ_Object** handle);
@@ -103,6 +104,7 @@ class SoundObject : public GenTimerListener {
   CMidiDecomp* m_midiDecoder;  // owned; guarded by m_bufferLock
   CSound m_sound;              // the melody image; guarded by m_bufferLock
   int32_t m_loops;        // guarded by m_bufferLock
+  uint32_t m_soundSerial;  // counts started sounds; changed under both locks
   int32_t m_bufferBytes;  // changed under both locks
   RingBuffer m_buffers[kBufferCount];  // guarded by m_bufferLock
   std::atomic<int32_t> m_bufferState[kBufferCount];
@@ -110,7 +112,9 @@ class SoundObject : public GenTimerListener {
   // Changed under m_bufferLock; -1 parks it (ring full). Atomic because
   // Notify reads it without the lock.
   std::atomic<int32_t> m_writeIndex;
-  int32_t m_bufferCount;  // changed under both locks
+  // Changed under both locks; atomic because Notify reads it without them
+  // (an engine may reopen the device from soundStatus, on the output thread).
+  std::atomic<int32_t> m_bufferCount;
   int32_t m_bytesPerFrame;  // changed under both locks
   EI_StreamSoundInfo m_streamFormat;
   EI_StreamSoundInfo m_deviceFormat;  // the format the open device was opened with

@@ -6,6 +6,7 @@
 
 int SoundObject::FillSoundBuffer() {
   bool finished = false;
+  uint32_t sound = 0;
   int progressed = 0;
   {
     MPLock hold(*m_bufferLock);
@@ -15,11 +16,22 @@ int SoundObject::FillSoundBuffer() {
     int kind = m_kind;
     if (kind == kStream) progressed = StepStream();
     if (kind == kMelody || kind == kMP3) progressed = StepEventSound(&finished);
+    sound = m_soundSerial;
   }
-  // Reported with no lock held: the engine may call straight back into the
-  // sound functions from it.
-  if (finished) ReportStatus(1);
+  if (finished) ReportEnd(sound);
   return progressed;
+}
+
+// Made after the buffer lock is released, with the state lock held: the
+// engine may call straight back into the sound functions from it (taking the
+// locks in their order), and a sound it starts meanwhile on its own thread
+// waits for the report instead of hearing "finished" just after its own
+// start. A sound started between the step and the report supersedes the one
+// that ended, as a start while it played would have, and the report is
+// dropped.
+void SoundObject::ReportEnd(uint32_t sound) {
+  MPLock state(m_stateLock);
+  if (sound == m_soundSerial) ReportStatus(1);
 }
 
 int SoundObject::StepStream() {
@@ -60,7 +72,11 @@ int SoundObject::StepEventSound(bool* finished) {
 
 // A decode that yields nothing ends the pass whatever the estimate says is
 // left (a VBR or junk-tailed image would otherwise never end), and fills no
-// buffer, so no stale block is written.
+// buffer, so no stale block is written. Nor does an MP3 pass end while the
+// decoder still delivers: the estimate takes every frame for the size of the
+// first, and a VBR stream, whose first frame is usually its smallest, holds
+// two or three times what it says; and it counts frames at the MP3's rate,
+// while a stream resampled to a faster device delivers more.
 bool SoundObject::DecodeBuffer(int index) {
   RingBuffer& target = m_buffers[index];
   long frames = 0;
@@ -75,6 +91,7 @@ bool SoundObject::DecodeBuffer(int index) {
   if (frames > kFramesPerBuffer) frames = kFramesPerBuffer;
   target.length = static_cast<int32_t>(frames) * m_bytesPerFrame;
   m_remainingSamples -= static_cast<int32_t>(frames);
+  if (m_kind == kMP3 && m_remainingSamples < 1) m_remainingSamples = 1;
   m_bufferState[index] = kFilled;
   return true;
 }
@@ -85,10 +102,11 @@ bool SoundObject::DecodeBuffer(int index) {
 // always lands on the buffer just reported. Scanning from index 0 instead
 // could hand it a buffer still waiting for its report, losing that report.
 void SoundObject::Notify() {
+  const int count = m_bufferCount;  // read once: a close may clear it meanwhile
   int start = m_writeIndex;
   if (start < 0) start = 0;
-  for (int n = 0; n < m_bufferCount; ++n) {
-    int i = (start + n) % m_bufferCount;
+  for (int n = 0; n < count; ++n) {
+    int i = (start + n) % count;
     if (m_bufferState[i] != kWritten || m_device.IsComplete() == 0) continue;
     m_bufferState[i] = kFree;
     VZ_Object* handle = nullptr;

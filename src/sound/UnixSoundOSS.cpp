@@ -39,6 +39,10 @@ struct DeviceState {
   pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
   android::AudioTrack* track = nullptr;
   AudioTrackThread* thread = nullptr;  // engine's thread only
+  // The owner of the latest successful open, until its device is destroyed:
+  // the object the thread feeds, and the one whose pause, resume, close and
+  // unload reach the track and the thread. Others must not stop another
+  // instance's sound.
   std::atomic<SoundObject*> fed{nullptr};
 
   // At unload the thread must not outlive the code it runs.
@@ -87,6 +91,12 @@ android::status_t NewTrack(int channelMask, int rate, int frameCount) {
 
 }  // namespace
 
+// The owner's destructor has ended the thread and closed the track by now.
+UnixSoundOSS::~UnixSoundOSS() {
+  SoundObject* owner = m_owner;
+  g_device.fed.compare_exchange_strong(owner, nullptr);
+}
+
 int UnixSoundOSS::Load(const char*) { return 1; }
 
 int UnixSoundOSS::OpenDevice(int channelMask, int bits, int rate, int, const char*) {
@@ -126,19 +136,21 @@ int UnixSoundOSS::FillSoundBuffer(const char* data, int length) {
 
 int UnixSoundOSS::IsComplete() { return 1; }
 
+bool UnixSoundOSS::OwnsTrack() const { return g_device.fed == m_owner; }
+
 void UnixSoundOSS::Pause() {
   DeviceLock hold;
-  if (g_device.track != nullptr) g_device.track->pause();
+  if (g_device.track != nullptr && OwnsTrack()) g_device.track->pause();
 }
 
 void UnixSoundOSS::Resume() {
   DeviceLock hold;
-  if (g_device.track != nullptr) g_device.track->start();
+  if (g_device.track != nullptr && OwnsTrack()) g_device.track->start();
 }
 
 int UnixSoundOSS::CloseDevice() {
   DeviceLock hold;
-  if (g_device.track == nullptr) return 1;
+  if (g_device.track == nullptr || !OwnsTrack()) return 1;
   g_device.track->flush();
   __android_log_print(ANDROID_LOG_DEBUG, nullptr,
                       "---------------------------------------------------------------> call "
@@ -147,8 +159,10 @@ int UnixSoundOSS::CloseDevice() {
   return 1;
 }
 
+// While the thread feeds another instance's object, that instance still
+// needs it, and this device's owner is never called from it.
 void UnixSoundOSS::Unload() {
-  if (g_device.thread == nullptr) return;
+  if (g_device.thread == nullptr || !OwnsTrack()) return;
   g_device.thread->requestExitAndWait();
   delete g_device.thread;
   g_device.thread = nullptr;

@@ -3,7 +3,8 @@
 // OSS-style device, but plays through one process-wide Android audio track fed
 // by one process-wide thread, "sAudioThread", which calls the fed sound
 // object's FillSoundBuffer in a loop. Every device in the process shares the
-// track, the thread and the device lock.
+// track, the thread and the device lock; the track belongs to the device that
+// opened it last, and only that device pauses, resumes, closes or unloads it.
 
 class SoundObject;
 namespace android {
@@ -13,6 +14,9 @@ class AudioTrack;
 class UnixSoundOSS {
  public:
   explicit UnixSoundOSS(SoundObject* owner) : m_owner(owner) {}
+  ~UnixSoundOSS();  // a device that owns the track gives it up
+  UnixSoundOSS(const UnixSoundOSS&) = delete;
+  UnixSoundOSS& operator=(const UnixSoundOSS&) = delete;
 
   int Load(const char* name);  // 1; the name is not used
   // channelMask 4 (mono) or 12 (stereo), bits 16 (8 is refused), rate in Hz.
@@ -26,6 +30,8 @@ class UnixSoundOSS {
   void Resume();
   int CloseDevice();  // flush and stop; the track stays until the next open
   void Unload();      // ends the feeder thread
+  // This device's owner opened the track last, so the thread feeds it.
+  bool OwnsTrack() const;
 
   // The process-wide track, or null; for the volume functions and tests.
   // Valid until the next OpenDevice.

@@ -1,7 +1,8 @@
 // The sound object on its own: the feeder keeps a 44.1 kHz track from running
 // dry in real time, a melody plays at 22050 Hz mono and leaves the device to
-// be reopened for a stereo MP3, and the alarm steps of an embedder feed the
-// latest sound object when no output thread does.
+// be reopened for a stereo MP3, an unknown rate code opens at rate 0, an open
+// whose ring cannot be allocated leaves the device closed, and the alarm
+// steps of an embedder feed the latest sound object when no output thread does.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -9,6 +10,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <new>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -20,13 +24,26 @@
 #include "sound/SoundTiming.h"
 #include "sound/UnixSoundOSS.h"
 
+// The ring's blocks come from nothrow array allocations: a test may make one
+// of them fail. -1: none fails; n >= 0: the one after the next n fails.
+static std::atomic<int> g_nothrowArraysBeforeFailure{-1};
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  if (g_nothrowArraysBeforeFailure.load() >= 0 && g_nothrowArraysBeforeFailure.fetch_sub(1) == 0)
+    return nullptr;
+  try {
+    return ::operator new[](size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
 namespace {
 
 struct Direct {
   Direct() {
     engine.Handle()->host = &host;
     host.playerObject = engine.Handle();
-    host.soundLibraryPath = vzh::SoundDecoderLibraryPath();
     sound.Initialize(&host, 0, 0);
   }
   template <class Pred>
@@ -157,6 +174,47 @@ TEST(SoundObject, Mp3WhoseDeviceFailsToOpenDoesNotStart) {
   vzh::RemoveTree(dir);
 }
 
+// A stream format whose rate code names no rate opens the device at rate 0,
+// which the track takes as its output's own rate.
+TEST(SoundObject, UnknownRateCodeOpensTheDeviceAtRateZero) {
+  setenv("VZ_AUDIO_OUT", "null", 1);
+  setenv("VZ_AUDIO_FAST", "1", 1);
+  setenv("VZ_LOG", "off", 1);
+  Direct d;
+  d.sound.Initialize(&d.host, 8, 1);
+  ASSERT_EQ(d.sound.OpenStreamSoundDevice(), 1);
+  ASSERT_NE(UnixSoundOSS::Track(), nullptr);
+  EXPECT_EQ(UnixSoundOSS::Track()->sampleRate(), 44100u);
+  EXPECT_EQ(UnixSoundOSS::Track()->channelCount(), 1);
+}
+
+// A ring that cannot be allocated whole leaves the device closed: blocks
+// pushed then are ignored, and a later open succeeds.
+TEST(SoundObject, OpenWhoseBlocksCannotBeAllocatedFails) {
+  std::string dir = vzh::MakeTempDir("no-blocks");
+  std::string wav = dir + "/out.wav";
+  setenv("VZ_AUDIO_OUT", wav.c_str(), 1);
+  setenv("VZ_AUDIO_FAST", "1", 1);
+  setenv("VZ_LOG", "off", 1);
+  Direct d;
+  g_nothrowArraysBeforeFailure = 2;  // the third of the eight blocks
+  EXPECT_EQ(d.sound.OpenStreamSoundDevice(), 0);
+  EXPECT_EQ(g_nothrowArraysBeforeFailure, -1);  // the failure did happen
+  ASSERT_NE(UnixSoundOSS::Track(), nullptr);
+  EXPECT_FALSE(UnixSoundOSS::Track()->isPlaying());  // closed again
+  std::vector<int16_t> block(8192, 1);
+  EXPECT_EQ(d.sound.PlayStreamSoundBuffer(block.data()), 1);
+  EXPECT_EQ(d.sound.FillSoundBuffer(), 0);
+  d.Until([] { return false; }, 50);
+  EXPECT_EQ(d.engine.CountCalls("streamBufferPlayed"), 0);
+  EXPECT_EQ(vzh::WavFrames(wav), 0u);
+
+  ASSERT_EQ(d.sound.OpenStreamSoundDevice(), 1);
+  EXPECT_EQ(d.sound.PlayStreamSoundBuffer(block.data()), 1);
+  EXPECT_TRUE(d.Until([&] { return d.engine.CountCalls("streamBufferPlayed") == 1; }, 2000));
+  vzh::RemoveTree(dir);
+}
+
 TEST(SoundObject, AlarmStepsFeedTheLatestSoundObject) {
   EXPECT_EQ(GetSoundTimerInterval(), 180000);
   SetSoundTimerInterval(5000);
@@ -171,7 +229,7 @@ TEST(SoundObject, AlarmStepsFeedTheLatestSoundObject) {
   setenv("VZ_AUDIO_FAST", "1", 1);
   Direct d;
   ASSERT_EQ(d.sound.OpenStreamSoundDevice(), 1);
-  UnixSoundOSS(nullptr).Unload();  // from here on only the alarm feeds
+  UnixSoundOSS(&d.sound).Unload();  // from here on only the alarm feeds
   std::vector<int16_t> block(8192, 1);
   for (int i = 0; i < 3; ++i) d.sound.PlayStreamSoundBuffer(block.data());
   d.Until([] { return false; }, 100);
@@ -199,6 +257,36 @@ TEST(SoundObject, AlarmStepsFeedTheLatestSoundObject) {
   itimerval off = {};
   setitimer(ITIMER_REAL, &off, nullptr);
   vzh::RemoveTree(dir);
+}
+
+// The end of a sound is reported on the output thread; a new sound that the
+// engine starts meanwhile must never be the one playing when the engine hears
+// "finished", or the engine takes its new sound for ended.
+TEST(SoundObject, EndReportNeverComesWhileANewerSoundPlays) {
+  setenv("VZ_AUDIO_OUT", "null", 1);
+  setenv("VZ_AUDIO_FAST", "1", 1);
+  setenv("VZ_LOG", "off", 1);
+  std::string dir = vzh::MakeTempDir("end-report");
+  std::string mp3 = vzh::MakeMp3(dir, "blip", 22050, 1, 0.05, "-b 32");
+  std::vector<unsigned char> image;
+  ASSERT_TRUE(!mp3.empty() && vzh::ReadFileBytes(mp3, &image));
+  vzh::RemoveTree(dir);
+  Direct d;
+  std::atomic<int> reports(0), whilePlaying(0);
+  d.engine.onSoundStatus = [&](int finished) {
+    if (finished != 1) return;
+    ++reports;
+    if (d.sound.CurrentKind() != SoundObject::kNone) ++whilePlaying;
+  };
+  // Each new sound starts the moment the last one is seen ending, as close
+  // as can be to its end report.
+  for (int round = 0; round < 12; ++round) {
+    ASSERT_EQ(d.sound.PlaySound(image.data(), image.size(), 1), 1);
+    while (d.sound.CurrentKind() != SoundObject::kNone) std::this_thread::yield();
+  }
+  d.Until([&] { return d.sound.CurrentKind() == SoundObject::kNone; }, 2000);
+  EXPECT_GT(reports, 0);
+  EXPECT_EQ(whilePlaying, 0) << "of " << reports << " end reports";
 }
 
 }  // namespace

@@ -49,28 +49,32 @@ class SoundPlayback : public ::testing::Test {
   std::map<std::string, std::string> paths;
 };
 
+// The estimate of a VBR stream, from its first and smallest frame, is under
+// half its length: the pass still runs until the decoder has nothing more.
 TEST_F(SoundPlayback, Mp3PlaysItsWholeDecodedLengthPerPassAndEndsOnce) {
-  std::vector<unsigned char> image = Mp3("tone", 44100, 2, 1.0, "-b 128");
-  vzh::WavFile reference = Reference("tone");
-  ASSERT_TRUE(reference.ok);
-  for (unsigned long loops : {1ul, 2ul}) {
-    SCOPED_TRACE("loops " + std::to_string(loops));
-    Session s;
-    ASSERT_TRUE(s.started);
-    ASSERT_EQ(s.Play(image, loops), 1);
-    ASSERT_TRUE(s.WaitFinished());
-    s.h.Tick(20);
-    std::vector<std::string> calls = s.h.engine.Calls();
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.front(), "soundStatus(0)");
-    EXPECT_EQ(s.Count("soundStatus(0)"), 1);
-    EXPECT_EQ(s.Count("soundStatus(1)"), 1);
-    vzh::WavFile out = vzh::ReadWav(wav);
-    ASSERT_TRUE(out.ok);
-    EXPECT_EQ(out.rate, 44100u);
-    EXPECT_EQ(out.channels, 2);
-    EXPECT_EQ(out.Frames(), loops * reference.Frames());
-    EXPECT_NEAR(vzh::ToneFrequency(out), 440.0, 5.0);
+  for (const char* lame : {"-b 128", "-V 2"}) {
+    std::vector<unsigned char> image = Mp3("tone", 44100, 2, 1.0, lame);
+    vzh::WavFile reference = Reference("tone");
+    ASSERT_TRUE(reference.ok);
+    for (unsigned long loops : {1ul, 2ul}) {
+      SCOPED_TRACE(std::string(lame) + ", loops " + std::to_string(loops));
+      Session s;
+      ASSERT_TRUE(s.started);
+      ASSERT_EQ(s.Play(image, loops), 1);
+      ASSERT_TRUE(s.WaitFinished());
+      s.h.Tick(20);
+      std::vector<std::string> calls = s.h.engine.Calls();
+      ASSERT_FALSE(calls.empty());
+      EXPECT_EQ(calls.front(), "soundStatus(0)");
+      EXPECT_EQ(s.Count("soundStatus(0)"), 1);
+      EXPECT_EQ(s.Count("soundStatus(1)"), 1);
+      vzh::WavFile out = vzh::ReadWav(wav);
+      ASSERT_TRUE(out.ok);
+      EXPECT_EQ(out.rate, 44100u);
+      EXPECT_EQ(out.channels, 2);
+      EXPECT_EQ(out.Frames(), loops * reference.Frames());
+      EXPECT_NEAR(vzh::ToneFrequency(out), 440.0, 5.0);
+    }
   }
 }
 
@@ -225,6 +229,21 @@ TEST_F(SoundPlayback, DeviceIsReusedOnlyInTheSameFormat) {
   EXPECT_EQ(vzh::WavFrames(wav), 2 * reference.Frames());  // same track went on
 }
 
+// The track is process-wide and fed for the instance that opened it last: an
+// instance whose open device another one has taken over opens it afresh.
+TEST_F(SoundPlayback, DeviceTakenOverByAnotherInstanceIsNotReused) {
+  std::vector<unsigned char> image = Mp3("tone", 22050, 1, 0.3, "-b 32");
+  vzh::WavFile reference = Reference("tone");
+  Session first, second;
+  ASSERT_EQ(first.Play(image), 1);
+  ASSERT_TRUE(first.WaitFinished(1));
+  ASSERT_EQ(second.Play(image), 1);
+  ASSERT_TRUE(second.WaitFinished(1));
+  ASSERT_EQ(first.Play(image), 1);
+  EXPECT_TRUE(first.WaitFinished(2));
+  EXPECT_EQ(vzh::WavFrames(wav), reference.Frames());  // on a track of its own
+}
+
 TEST_F(SoundPlayback, ASecondPlaySoundClosesTheFirstAndOpensInItsFormat) {
   std::vector<unsigned char> endless = Mp3("endless", 44100, 2, 0.5, "-b 128");
   std::vector<unsigned char> mono = Mp3("mono", 22050, 1, 0.5, "-b 32");
@@ -275,9 +294,9 @@ TEST_F(SoundPlayback, PauseHoldsAnEventSoundAndStopEndsItSilently) {
                                               "setSoundActive(1)", "setSoundActive(1)"}));
 }
 
-// soundStatus(1) comes from the output thread with no lock held: an engine
-// that starts the next sound from it, while its own thread keeps taking the
-// sound locks, neither deadlocks nor races.
+// soundStatus(1) comes from the output thread without the buffer lock: an
+// engine that starts the next sound from it, while its own thread keeps
+// taking the sound locks, neither deadlocks nor races.
 TEST_F(SoundPlayback, EngineMayStartTheNextSoundFromTheEndReport) {
   std::vector<unsigned char> image = Mp3("tone", 22050, 1, 0.3, "-b 32");
   Session s;

@@ -145,6 +145,30 @@ TEST_F(StreamSound, TwoInstancesShareTheTrackSafely) {
   EXPECT_EQ(opened, 2 * kRounds);
 }
 
+// The track and the output thread are process-wide: an instance that never
+// opened the device must not pause, stop or end them under another's sound.
+TEST_F(StreamSound, AnotherInstanceLeavesTheSoundPlaying) {
+  Session playing;
+  int pushed = 0;
+  auto push = [&] {
+    playing.S().SI_PlayStreamSoundBuffer(playing.h.Handle(), Block(++pushed).data());
+  };
+  ASSERT_EQ(playing.S().SI_OpenStreamSoundDevice(playing.h.Handle()), 1);
+  for (int i = 0; i < 4; ++i) push();
+  ASSERT_TRUE(playing.h.TickUntil(
+      [&] { return playing.h.engine.CountCalls("streamBufferPlayed") == 4; }, 5000, 1));
+  {
+    Session idle;
+    ASSERT_TRUE(idle.started);
+    EXPECT_EQ(idle.S().SI_PauseSound(idle.h.Handle()), 1);
+    EXPECT_EQ(idle.S().SI_StopSound(idle.h.Handle()), 1);
+  }  // its sound object is deleted here
+  for (int i = 0; i < 4; ++i) push();
+  EXPECT_TRUE(playing.h.TickUntil(
+      [&] { return playing.h.engine.CountCalls("streamBufferPlayed") == 8; }, 5000, 1));
+  EXPECT_EQ(vzh::WavFrames(wav), 8u * 4096);
+}
+
 // The engine decodes by itself through the decoder library.
 TEST_F(StreamSound, EngineDrivenDecodingDeliversTheAskedFormat) {
   std::string mp3 = vzh::MakeMp3(dir, "tone", 44100, 2, 0.5, "-b 128");

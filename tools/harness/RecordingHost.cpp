@@ -2,13 +2,15 @@
 
 #include <cstdio>
 
+#include "harness/SoundFixtures.h"
+
 namespace vzh {
 
 namespace {
 std::string Str(const char* s) { return s != nullptr ? std::string(s) : std::string("(null)"); }
 }  // namespace
 
-RecordingHost::RecordingHost() = default;
+RecordingHost::RecordingHost() : soundLibraryPath(SoundDecoderLibraryPath()) {}
 
 void RecordingHost::Record(const std::string& call) {
   std::lock_guard<std::mutex> hold(m_lock);

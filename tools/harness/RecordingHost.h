@@ -22,7 +22,7 @@ class RecordingHost : public WMClientInterface {
   int storageEnabled = 1;
   unsigned long storageTotalLimit = 1024 * 1024;
   unsigned long storageNameSpaceLimit = 100 * 1024;
-  std::string soundLibraryPath;  // empty: no library
+  std::string soundLibraryPath;  // the built sound decoder library; empty: none
   std::string soundDeviceName = "vzhost";
   int enableIMEAnswer = 1;
   int disableIMEAnswer = 1;

@@ -25,7 +25,6 @@ bool DanglingOption(const vzhost::Args& args, const char* name) {
 int PlayAndWait(const std::vector<unsigned char>& image, unsigned long loops, double limitSeconds,
                 bool* finished) {
   vzh::Harness h;
-  h.host.soundLibraryPath = vzh::SoundDecoderLibraryPath();
   *finished = false;
   if (!h.Start()) {
     std::fprintf(stderr, "cannot start the library: %s\n", h.library.Error().c_str());
@@ -64,13 +63,14 @@ int RunPlay(const vzhost::Args& given) {
     setenv("VZ_AUDIO_OUT", out.c_str(), 1);
     setenv("VZ_AUDIO_FAST", "1", 1);  // rendering to a file need not wait for real time
   }
-  // An MP3 says how long it lasts; a melody gets ten minutes a pass.
+  // An MP3 says about how long it lasts (a VBR stream up to several times
+  // that); a melody gets ten minutes a pass.
   unsigned long samples = 0;
   unsigned short rate = 0;
   int channels = 0;
   double seconds = 600.0;
   if (GetMP3SoundInfo(image.data(), image.size(), &samples, &rate, &channels) && rate != 0)
-    seconds = static_cast<double>(samples) / rate;
+    seconds = 10.0 * static_cast<double>(samples) / rate;
   bool finished = false;
   int result = PlayAndWait(image, loops, seconds * loops + 10.0, &finished);
   if (result != 1) {
