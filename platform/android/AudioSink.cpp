@@ -92,10 +92,10 @@ class PulseSink : public Sink {
 };
 
 std::unique_ptr<Sink> OpenPulse(uint32_t rate, int channels, std::string* why) {
-  pa_sample_spec spec;
-  spec.format = PA_SAMPLE_S16NE;
-  spec.rate = rate;
-  spec.channels = static_cast<uint8_t>(channels);
+  pa_sample_spec sampleFormat;
+  sampleFormat.format = PA_SAMPLE_S16NE;
+  sampleFormat.rate = rate;
+  sampleFormat.channels = static_cast<uint8_t>(channels);
   // A short server-side buffer keeps the track's own buffer model honest:
   // flushing drops about what an Android track would drop.
   pa_buffer_attr attr;
@@ -103,7 +103,7 @@ std::unique_ptr<Sink> OpenPulse(uint32_t rate, int channels, std::string* why) {
   attr.tlength = rate / 10 * static_cast<uint32_t>(channels) * 2;
   int error = 0;
   pa_simple* stream = pa_simple_new(nullptr, "vorazaduz", PA_STREAM_PLAYBACK, nullptr, "sound",
-                                    &spec, nullptr, &attr, &error);
+                                    &sampleFormat, nullptr, &attr, &error);
   if (stream == nullptr) {
     *why = pa_strerror(error);
     return nullptr;
