@@ -110,7 +110,9 @@ TEST_F(ImageCommand, FailuresAndBadArgumentsExitNonZero) {
   for (const Case& c : cases) {
     vzh::ProcessRun run = RunVzhost(c.args);
     EXPECT_EQ(run.status, c.status) << c.args.back() << "\n" << run.output;
-    if (c.printed != nullptr) EXPECT_NE(run.output.find(c.printed), std::string::npos) << run.output;
+    if (c.printed != nullptr) {
+      EXPECT_NE(run.output.find(c.printed), std::string::npos) << run.output;
+    }
   }
   EXPECT_NE(access(output.c_str(), F_OK), 0) << "no output file after a failure";
 }

@@ -31,7 +31,9 @@ TEST(MorvaString, AppendCharGrowsBy256) {
   SI_MorvaString s;
   for (int i = 0; i < 300; ++i) {
     s.AppendChar('x');
-    if (i == 0) EXPECT_EQ(s.Capacity(), 256);
+    if (i == 0) {
+      EXPECT_EQ(s.Capacity(), 256);
+    }
     ASSERT_EQ(std::strlen(s.Text()), static_cast<size_t>(i + 1));
   }
   EXPECT_EQ(s.Capacity(), 512);
