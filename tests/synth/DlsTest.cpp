@@ -1,6 +1,7 @@
 // The DLS instrument set: bank and program fallback, region choice, wave
-// table, articulation, and walking damaged images.
+// table, articulation, walking damaged images, and a level-2 file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -153,6 +154,28 @@ TEST_F(Dls, NoSetMeansSilence) {
   unsigned long extra = 0;
   EXPECT_EQ(pm->GetPatch(0, 5, 60, 100, 127, 0, 100, &extra), nullptr);
   EXPECT_EQ(pm->FindInstrument(0, 5, 0), nullptr);
+}
+
+// A DLS level-2 file of the corpus: its wave is indexed, but its instrument
+// keeps its regions in "rgn2" lists, which a level-1 set does not have, so
+// the instrument is found and every note of it is silent.
+TEST_F(Dls, LevelTwoCorpusFileIsSilent) {
+  std::string path = std::string(VZ_SHARED_CORPUS_DIR) + "/dls/sonivox-leadsol.dls";
+  if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "corpus not present: " << path;
+  setenv("VZ_DLS", path.c_str(), 1);
+  ASSERT_EQ(pm->OpenPatchsetFile(), 1);
+  ASSERT_EQ(pm->WaveCount(), 1u);
+  EXPECT_EQ(pm->Wave(0)->m_frames, 563200u / 2);
+  EXPECT_EQ(pm->Wave(0)->m_sampleRate, 44100u);
+  const unsigned short bankKey = 0x79 * 128;  // DLS bank 0x7900: MSB 121, LSB 0
+  const unsigned char* instrument = pm->FindInstrument(bankKey, 0, 0);
+  ASSERT_NE(instrument, nullptr);
+  EXPECT_EQ(pm->FindInstrument(0, 0, 0), nullptr) << "the set has no bank 0";
+  CSampleInfo info{};
+  EXPECT_EQ(pm->FindRegion(instrument, 60, 100, &info), 0);
+  unsigned long extra = 1;
+  EXPECT_EQ(pm->GetPatch(bankKey, 0, 60, 100, 127, 0, 1000, &extra), nullptr);
+  EXPECT_EQ(extra, 0u);
 }
 
 // Replaces the first four-byte identifier `from` in the image by `to`.
