@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "SynthFixtures.h"
@@ -210,6 +211,33 @@ TEST_F(Dls, MissingChunksSilenceTheNote) {
     EXPECT_EQ(block, nullptr);
     MIDI_Free(block);
   }
+}
+
+// Walks step over the pad byte that follows a chunk of odd length: an odd
+// chunk ahead of "fmt " in a wave list leaves the wave readable.
+TEST_F(Dls, OddChunkIsFollowedByItsPadByte) {
+  dls::Set set;
+  set.waves.push_back(Wave16(std::vector<int16_t>(100, 1000), 44100));
+  set.instruments = {Instrument(0, 0, {Region(0, 127, 0, 127, 0)})};
+  Bytes image = dls::Write(set);
+  const Bytes odd = {'I', 'N', 'A', 'M', 3, 0, 0, 0, 'a', 'b', 'c', 0};
+  auto at = [&](const char* id) {
+    return size_t(std::search(image.begin(), image.end(), id, id + 4) - image.begin());
+  };
+  size_t pool = at("wvpl"), wave = at("wave");
+  ASSERT_LT(pool, wave);
+  // The RIFF, "wvpl" and "wave" lengths grow by the inserted chunk.
+  for (size_t length : {size_t(4), pool - 4, wave - 4}) {
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | image[length + size_t(i)];
+    value += uint32_t(odd.size());
+    for (int i = 0; i < 4; ++i) image[length + size_t(i)] = uint8_t(value >> (8 * i));
+  }
+  image.insert(image.begin() + long(wave + 4), odd.begin(), odd.end());
+  ASSERT_TRUE(AttachImage(image));
+  ASSERT_EQ(pm->WaveCount(), 1u);
+  EXPECT_EQ(pm->Wave(0)->m_sampleRate, 44100u);
+  EXPECT_EQ(pm->Wave(0)->m_frames, 100u);
 }
 
 // Every prefix of a set and every chunk length made huge: notes render or are
