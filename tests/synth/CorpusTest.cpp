@@ -57,7 +57,7 @@ TEST_P(CorpusMidi, NoteTimesMatchMido) {
   std::vector<NoteTimes> expected;
   uint32_t expectedEnd = 0;
   for (std::string word; lines >> word;) {
-    if (word == "unreadable") GTEST_SKIP() << "mido rejects this file: parsed without fault, nothing to compare";
+    if (word == "unreadable") GTEST_SKIP() << "mido rejects this file; CorpusMidiDamaged checks it";
     if (word == "end") {
       lines >> expectedEnd;
       continue;
