@@ -95,7 +95,8 @@ TEST(CorpusMidiDamaged, PlayAsFarAsTheyAreValid) {
     std::vector<NoteTimes> notes;
   } cases[] = {
       {"test-empty-file.mid", "no chunk at all", {}},
-      {"test-corrupt-file-missing-byte.mid", "the only track runs past the data and is not read", {}},
+      {"test-corrupt-file-missing-byte.mid", "the only track runs past the data and is not read",
+       {}},
       {"test-non-midi-track.mid", "an unknown chunk before the track ends the parse", {}},
       {"test-running-status-sysex.mid",
        "the system exclusive event becomes the running status and swallows the rest of the track",

@@ -70,7 +70,8 @@ class Generator : public ::testing::Test {
     dls::Set set;
     set.waves = {Wave16(Ramp(2000)), Wave16(Ramp(200), 44100), Wave16(LoopWave()),
                  Wave8(std::vector<uint8_t>{0, 1, 127, 128, 129, 255, 64, 200}),
-                 Wave16(std::vector<int16_t>(1000, 10000)), Wave16(Ramp(100), 0), Wave16(Ramp(105))};
+                 Wave16(std::vector<int16_t>(1000, 10000)), Wave16(Ramp(100), 0),
+                 Wave16(Ramp(105))};
     set.instruments = {Melodic(0, 0), Melodic(1, 1), Melodic(2, 2, {{20, 60}}), Melodic(3, 3),
                        Melodic(4, 2, {{150, 10}}), Melodic(5, 2, {{50, 50}}),
                        Melodic(7, 0, {}, 100), Melodic(8, 0, {}, 32767), Melodic(9, 99)};
