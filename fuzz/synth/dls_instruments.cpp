@@ -1,6 +1,9 @@
 // libFuzzer target: a DLS instrument set attached from a file (the RIFF walk,
 // instrument index and wave pool), then one note of the first melodic and
 // the first drum instrument built from its region, articulation and wave.
+// The corpus holds only a level-2 file, so the target also seeds its own
+// corpus folder with a generated level-1 set.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -8,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzSet.h"
 #include "sound/synth/CPatchBank.h"
 #include "sound/synth/CPatchManager.h"
 #include "sound/synth/MidiMemory.h"
@@ -32,9 +36,21 @@ void RenderFirst(CPatchManager* manager, const CPatchBank* bank, unsigned char d
   }
 }
 
+// The first corpus folder on the command line, where libFuzzer also keeps
+// what it finds; empty when there is none.
+std::string FirstCorpusFolder(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    struct stat st;
+    if (argv[i][0] != '-' && stat(argv[i], &st) == 0 && S_ISDIR(st.st_mode)) return argv[i];
+  }
+  return std::string();
+}
+
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  std::string folder = FirstCorpusFolder(*argc, *argv);
+  if (!folder.empty()) fuzzset::WriteFuzzSet(folder + "/generated-level1.dls");
   char pattern[] = "/tmp/vz-fuzz-dls-XXXXXX";
   int fd = mkstemp(pattern);
   if (fd < 0) std::abort();

@@ -1,14 +1,17 @@
 // libFuzzer target: standard MIDI and MFi melodies through the decoder's
 // setup (both parse passes) and a short render at the start and in the
-// middle of the melody. Notes take their sound from the shared corpus's DLS
-// set when it is present, so note building runs too.
-#include <sys/stat.h>
+// middle of the melody. Every program of bank 0 and the drum kit have an
+// instrument of a small generated set, so every note is built: looped and
+// unlooped, 8- and 16-bit, 22050 and 44100 Hz waves, with and without an
+// envelope. VZ_DLS may name another set.
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "FuzzSet.h"
 #include "sound/synth/CMidiDecomp.h"
 #include "sound/synth/CPatchManager.h"
 
@@ -16,14 +19,23 @@ namespace {
 
 constexpr long kRenderFrames = 2048;
 
+std::string setPath;
+
+void AttachFuzzSet() {
+  char pattern[] = "/tmp/vz-fuzz-melody-XXXXXX";
+  int fd = mkstemp(pattern);
+  if (fd < 0) std::abort();
+  close(fd);
+  if (!fuzzset::WriteFuzzSet(pattern)) std::abort();
+  setPath = pattern;
+  setenv("VZ_DLS", pattern, 1);
+  std::atexit([] { unlink(setPath.c_str()); });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-#ifdef VZ_SHARED_CORPUS_DIR
-  std::string set = std::string(VZ_SHARED_CORPUS_DIR) + "/dls/sonivox-leadsol.dls";
-  struct stat st;
-  if (std::getenv("VZ_DLS") == nullptr && stat(set.c_str(), &st) == 0) setenv("VZ_DLS", set.c_str(), 1);
-#endif
+  if (std::getenv("VZ_DLS") == nullptr) AttachFuzzSet();
   CPatchManager::GetInstance();  // attaches the set once, outside the measured inputs
   return 0;
 }

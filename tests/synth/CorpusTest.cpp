@@ -57,7 +57,7 @@ TEST_P(CorpusMidi, NoteTimesMatchMido) {
   std::vector<NoteTimes> expected;
   uint32_t expectedEnd = 0;
   for (std::string word; lines >> word;) {
-    if (word == "unreadable") GTEST_SKIP() << "mido rejects this file: parsed without fault, nothing to compare";
+    if (word == "unreadable") GTEST_SKIP() << "mido rejects this file; CorpusMidiDamaged checks it";
     if (word == "end") {
       lines >> expectedEnd;
       continue;
@@ -74,6 +74,46 @@ TEST_P(CorpusMidi, NoteTimesMatchMido) {
         << actual[i].start << ".." << actual[i].stop << ", expected " << expected[i].start << ".."
         << expected[i].stop;
   EXPECT_EQ(parsed.decoder.EndSample(), expectedEnd);
+}
+
+// The damaged files mido rejects, timed by hand: 96 ticks per quarter at 120
+// bpm is 114 samples per tick, and each scale note lasts 96 ticks.
+std::vector<NoteTimes> Scale(const std::vector<unsigned>& keys, uint32_t firstTick) {
+  std::vector<NoteTimes> notes;
+  uint32_t start = firstTick * 114;
+  for (unsigned key : keys) {
+    notes.push_back(NoteTimes{0, key, start, start + 96 * 114, 0, 0, 0, 0, 0});
+    start += 96 * 114;
+  }
+  return notes;
+}
+
+TEST(CorpusMidiDamaged, PlayAsFarAsTheyAreValid) {
+  struct Case {
+    const char* file;
+    const char* why;
+    std::vector<NoteTimes> notes;
+  } cases[] = {
+      {"test-empty-file.mid", "no chunk at all", {}},
+      {"test-corrupt-file-missing-byte.mid", "the only track runs past the data and is not read",
+       {}},
+      {"test-non-midi-track.mid", "an unknown chunk before the track ends the parse", {}},
+      {"test-running-status-sysex.mid",
+       "the system exclusive event becomes the running status and swallows the rest of the track",
+       Scale({60, 62, 64, 65}, 0)},
+      {"test-illegal-message-all.mid",
+       "system common bytes take no data; their data bytes are read as four 127-tick delta times",
+       Scale({60, 62, 64, 65, 67, 69, 71, 72}, 4 * 127)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ": " + c.why);
+    std::ifstream in(kMidiDir + "/" + c.file, std::ios::binary);
+    if (!in) GTEST_SKIP() << "corpus not present: " << kMidiDir;
+    Bytes image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Parsed parsed(image);
+    EXPECT_EQ(parsed.notes(), c.notes);
+    EXPECT_EQ(parsed.decoder.EndSample(), c.notes.empty() ? 0 : c.notes.back().stop);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CorpusMidi, ::testing::ValuesIn(CorpusFiles()),

@@ -1,7 +1,9 @@
 // The DLS instrument set: bank and program fallback, region choice, wave
-// table, articulation, and walking damaged images.
+// table, articulation, walking damaged images, and a level-2 file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "SynthFixtures.h"
@@ -155,6 +157,28 @@ TEST_F(Dls, NoSetMeansSilence) {
   EXPECT_EQ(pm->FindInstrument(0, 5, 0), nullptr);
 }
 
+// A DLS level-2 file of the corpus: its wave is indexed, but its instrument
+// keeps its regions in "rgn2" lists, which a level-1 set does not have, so
+// the instrument is found and every note of it is silent.
+TEST_F(Dls, LevelTwoCorpusFileIsSilent) {
+  std::string path = std::string(VZ_SHARED_CORPUS_DIR) + "/dls/sonivox-leadsol.dls";
+  if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "corpus not present: " << path;
+  setenv("VZ_DLS", path.c_str(), 1);
+  ASSERT_EQ(pm->OpenPatchsetFile(), 1);
+  ASSERT_EQ(pm->WaveCount(), 1u);
+  EXPECT_EQ(pm->Wave(0)->m_frames, 563200u / 2);
+  EXPECT_EQ(pm->Wave(0)->m_sampleRate, 44100u);
+  const unsigned short bankKey = 0x79 * 128;  // DLS bank 0x7900: MSB 121, LSB 0
+  const unsigned char* instrument = pm->FindInstrument(bankKey, 0, 0);
+  ASSERT_NE(instrument, nullptr);
+  EXPECT_EQ(pm->FindInstrument(0, 0, 0), nullptr) << "the set has no bank 0";
+  CSampleInfo info{};
+  EXPECT_EQ(pm->FindRegion(instrument, 60, 100, &info), 0);
+  unsigned long extra = 1;
+  EXPECT_EQ(pm->GetPatch(bankKey, 0, 60, 100, 127, 0, 1000, &extra), nullptr);
+  EXPECT_EQ(extra, 0u);
+}
+
 // Replaces the first four-byte identifier `from` in the image by `to`.
 bool Rename(Bytes* image, const char* from, const char* to) {
   for (size_t i = 0; i + 4 <= image->size(); ++i)
@@ -187,6 +211,33 @@ TEST_F(Dls, MissingChunksSilenceTheNote) {
     EXPECT_EQ(block, nullptr);
     MIDI_Free(block);
   }
+}
+
+// Walks step over the pad byte that follows a chunk of odd length: an odd
+// chunk ahead of "fmt " in a wave list leaves the wave readable.
+TEST_F(Dls, OddChunkIsFollowedByItsPadByte) {
+  dls::Set set;
+  set.waves.push_back(Wave16(std::vector<int16_t>(100, 1000), 44100));
+  set.instruments = {Instrument(0, 0, {Region(0, 127, 0, 127, 0)})};
+  Bytes image = dls::Write(set);
+  const Bytes odd = {'I', 'N', 'A', 'M', 3, 0, 0, 0, 'a', 'b', 'c', 0};
+  auto at = [&](const char* id) {
+    return size_t(std::search(image.begin(), image.end(), id, id + 4) - image.begin());
+  };
+  size_t pool = at("wvpl"), wave = at("wave");
+  ASSERT_LT(pool, wave);
+  // The RIFF, "wvpl" and "wave" lengths grow by the inserted chunk.
+  for (size_t length : {size_t(4), pool - 4, wave - 4}) {
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | image[length + size_t(i)];
+    value += uint32_t(odd.size());
+    for (int i = 0; i < 4; ++i) image[length + size_t(i)] = uint8_t(value >> (8 * i));
+  }
+  image.insert(image.begin() + long(wave + 4), odd.begin(), odd.end());
+  ASSERT_TRUE(AttachImage(image));
+  ASSERT_EQ(pm->WaveCount(), 1u);
+  EXPECT_EQ(pm->Wave(0)->m_sampleRate, 44100u);
+  EXPECT_EQ(pm->Wave(0)->m_frames, 100u);
 }
 
 // Every prefix of a set and every chunk length made huge: notes render or are

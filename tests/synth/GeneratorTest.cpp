@@ -70,7 +70,8 @@ class Generator : public ::testing::Test {
     dls::Set set;
     set.waves = {Wave16(Ramp(2000)), Wave16(Ramp(200), 44100), Wave16(LoopWave()),
                  Wave8(std::vector<uint8_t>{0, 1, 127, 128, 129, 255, 64, 200}),
-                 Wave16(std::vector<int16_t>(1000, 10000)), Wave16(Ramp(100), 0)};
+                 Wave16(std::vector<int16_t>(1000, 10000)), Wave16(Ramp(100), 0),
+                 Wave16(Ramp(105))};
     set.instruments = {Melodic(0, 0), Melodic(1, 1), Melodic(2, 2, {{20, 60}}), Melodic(3, 3),
                        Melodic(4, 2, {{150, 10}}), Melodic(5, 2, {{50, 50}}),
                        Melodic(7, 0, {}, 100), Melodic(8, 0, {}, 32767), Melodic(9, 99)};
@@ -80,6 +81,11 @@ class Generator : public ::testing::Test {
     set.instruments.back().regions[0].unityNote = 300;
     set.instruments.push_back(Melodic(17, 0));
     set.instruments.back().regions[0].unityNote = 127;
+    set.instruments.push_back(Melodic(18, 6));
+    // Sustain at 100 % and, out of range, at 400 %.
+    for (int32_t percent : {100, 400})
+      set.instruments.push_back(Articulated(uint32_t(18 + percent / 100),
+                                            {0, TimeCents(0.1), percent * 10 * 65536, 0, 0, 0}));
     ASSERT_TRUE(AttachSet(set));
   }
   // The block of one note and its release tail.
@@ -156,6 +162,16 @@ TEST_F(Generator, ResamplingAndLoopAssembly) {
     std::vector<int> s(200);
     for (size_t i = 0; i < 200; ++i) s[i] = loop[i < 50 ? i : 50 + (i - 50) % 50];
     cases.push_back({"loop ending at the last frame", 5, 60, 200, s});
+  }
+  {  // a semitone up, 105 frames: need 105, and 105 × ratio truncates to 99,
+     // one short of the note; the block still covers all 100 frames
+    double ratio = double(CMidiDecomp::freqMap[60]) / CMidiDecomp::freqMap[61];
+    std::vector<int16_t> ramp105 = Ramp(105);
+    std::vector<int> s(100, 0);
+    double position = 0;  // fewer output frames than source frames: placed
+    for (size_t i = 0; i < 105; ++i, position += ratio)
+      s[std::min<size_t>(size_t(position + 0.5), 99)] = ramp105[i];
+    cases.push_back({"whole wave a semitone up covers the note", 18, 61, 100, s});
   }
   {  // 8-bit samples are unsigned: (byte − 128) × 256
     std::vector<int> s = {-32768, -32512, -256, 0, 256, 32512, -16384, 18432};
@@ -276,6 +292,14 @@ TEST_F(Generator, EnvelopeStagesAndReleaseTrim) {
     for (size_t i = 0; i < c.length + extra; ++i) ASSERT_EQ(block[i], expected[i]) << "sample " << i;
     for (size_t i = c.length + extra; i < block.size(); ++i) ASSERT_LE(std::abs(block[i]), 15) << i;
   }
+  // A sustain level above 100 % would push products past the 16-bit range;
+  // it sustains at 100 %.
+  unsigned long full = 0, over = 0;
+  std::vector<short> atFull = Render(19, 60, 127, 20000, &full, 20000);
+  EXPECT_EQ(atFull[19999], 10000);
+  EXPECT_EQ(Render(22, 60, 127, 20000, &over, 20000), atFull);
+  EXPECT_EQ(over, full);
+
   unsigned long extra = 0;
   std::vector<short> worked = ReferenceEnvelope(kEnvelopes[0], 60, 127, 44100, &extra);
   EXPECT_EQ(worked.size(), 44100u + 16073u);

@@ -46,27 +46,36 @@ bool DemoMelody() {
   std::string dir = vzh::MakeTempDir("vzhost-melody");
   if (dir.empty()) return false;
   const char* given = std::getenv("VZ_DLS");
-  std::string set = given != nullptr && *given ? given : dir + "/demo.dls";
-  if (set == dir + "/demo.dls") {
+  bool ownSet = given == nullptr || *given == '\0';
+  std::string set = ownSet ? dir + "/demo.dls" : given;
+  if (ownSet) {
     if (!vzh::WriteDemoInstrumentSet(set)) return false;
     setenv("VZ_DLS", set.c_str(), 1);
   }
   std::printf("instrument set: %s\n", set.c_str());
 
   vzh::WavFile smf = Render(dir, "scale.mid", vzh::DemoSmfMelody());
-  vzh::WavFile firstSecond = smf;
-  firstSecond.samples.resize(std::min<size_t>(smf.samples.size(), 21000));  // the A alone
-  double tone = vzh::ToneFrequency(firstSecond);
-  std::printf("SMF (A for a second, then a C major scale): %u Hz, %.3f s, rms %.0f, first note %.0f Hz\n",
-              smf.rate, smf.ok ? double(smf.Frames()) / smf.rate : 0.0, Rms(smf.samples), tone);
+  std::printf("SMF (A for a second, then a C major scale): %u Hz, %.3f s, rms %.0f\n", smf.rate,
+              smf.ok ? double(smf.Frames()) / smf.rate : 0.0, Rms(smf.samples));
+  // The demo set's A is a plain loud sine of 441 Hz, which a count of
+  // crossings measures; another set's instrument need not be.
+  bool tuned = true;
+  if (ownSet) {
+    vzh::WavFile firstSecond = smf;
+    firstSecond.samples.resize(std::min<size_t>(smf.samples.size(), 21000));  // the A alone
+    double tone = vzh::ToneFrequency(firstSecond);
+    std::printf("first note %.0f Hz (the set's A: 441 Hz)\n", tone);
+    tuned = std::fabs(tone / 441.0 - 1) < 0.02;
+  }
 
   vzh::WavFile mfi = Render(dir, "tune.mld", vzh::DemoMfiMelody());
   std::printf("MFi (four notes): %u Hz, %.3f s, rms %.0f\n", mfi.rate,
               mfi.ok ? double(mfi.Frames()) / mfi.rate : 0.0, Rms(mfi.samples));
-  bool tuned = given != nullptr || std::fabs(tone / 441.0 - 1) < 0.02;  // the demo set's A
+  // Audible: the demo set plays loud; any set plays above a faint hiss.
+  double audible = ownSet ? 100 : 10;
   // 4800 ticks of 22 samples, and 240 MFi ticks of 220.5 samples.
   return smf.ok && mfi.ok && smf.rate == 22050 && smf.Frames() >= 105600 &&
-         mfi.Frames() >= 52920 && Rms(smf.samples) > 100 && Rms(mfi.samples) > 100 && tuned;
+         mfi.Frames() >= 52920 && Rms(smf.samples) > audible && Rms(mfi.samples) > audible && tuned;
 }
 
 }  // namespace
