@@ -34,8 +34,8 @@ StreamObject::StreamObject(WMClientInterface* host)
 
 StreamObject::~StreamObject() { Cleanup(); }
 
-// The host may be gone by the time a retired registry's workers finish, so
-// they no longer reach it.
+// A registry kept past its release no longer calls the host, which may be
+// gone by the time the registry's last workers finish.
 void StreamObject::Destroy(StreamObject* registry) {
   if (registry == nullptr) return;
   if (registry->m_tickDepth == 0) {
