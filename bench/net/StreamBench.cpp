@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include "harness/ServerProcess.h"
@@ -32,6 +33,29 @@ double CurlCpuSeconds(const std::string& url) {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? CpuSeconds(RUSAGE_CHILDREN) - before : -1;
+}
+
+// The process's peak resident size is reset here, so a peak measured later
+// belongs to what ran since, not to an earlier benchmark of the same run.
+bool ResetPeakRss() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.close();
+  return !clear.fail();
+}
+
+double StatusMB(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string name;
+  double kB = -1;
+  while (status >> name) {
+    if (name == field + ":") {
+      status >> kB;
+      break;
+    }
+    status.ignore(1 << 10, '\n');
+  }
+  return kB / 1024.0;
 }
 
 // Ticks back to back while callbacks arrive; when two ticks brought
@@ -98,6 +122,8 @@ void BM_ManyConcurrentStreams(benchmark::State& state) {
   const size_t kSize = 2u << 20;
   vzh::ServerProcess server;
   if (!server.Start(vzh::NetScript("http_server.py"))) return state.SkipWithError(server.Error().c_str());
+  if (!ResetPeakRss()) return state.SkipWithError("cannot reset the peak resident size");
+  double before = StatusMB("VmRSS");
   for (auto _ : state) {
     vzh::Harness h;
     if (!h.Start()) return state.SkipWithError(h.library.Error().c_str());
@@ -128,9 +154,8 @@ void BM_ManyConcurrentStreams(benchmark::State& state) {
     state.ResumeTiming();
     h.library.Stop();
   }
-  struct rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  state.counters["peak_rss_MB"] = usage.ru_maxrss / 1024.0;
+  state.counters["rss_before_MB"] = before;
+  state.counters["peak_rss_MB"] = StatusMB("VmHWM");
   state.SetBytesProcessed(static_cast<int64_t>(kSize) * kStreams * state.iterations());
 }
 BENCHMARK(BM_ManyConcurrentStreams)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

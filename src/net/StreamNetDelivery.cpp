@@ -25,13 +25,7 @@ bool StreamNetRequest::CopyData(const unsigned char* bytes, int count) {
   long long needed = static_cast<long long>(m_bufLen) + count;
   if (needed > m_bufCapacity) {
     long long capacity = NextBufferCapacity(needed, m_bufCapacity);
-    if (capacity < 0) return false;
-    // realloc moves a large buffer by remapping its pages rather than
-    // copying them; on failure the old buffer stays as it was.
-    void* grown = std::realloc(m_buffer, static_cast<size_t>(capacity));
-    if (grown == nullptr) return false;
-    m_buffer = static_cast<unsigned char*>(grown);
-    m_bufCapacity = static_cast<int>(capacity);
+    if (capacity < 0 || !GrowBuffer(capacity)) return false;
   }
   if (needed > m_prefaulted) Prefault(needed);
   std::memcpy(m_buffer + m_bufLen, bytes, count);
@@ -39,12 +33,67 @@ bool StreamNetRequest::CopyData(const unsigned char* bytes, int count) {
   return true;
 }
 
+namespace {
+
+// A buffer that grows past this size moves into one reservation of address
+// space large enough for any stream, where it never moves again.
+const long long kReserveFrom = 16 << 20;
+// INT_MAX bytes rounded up to whole 2 MiB pages.
+const size_t kReservation = size_t{1} << 31;
+
+}  // namespace
+
+// Small buffers grow with realloc, which on failure leaves the old buffer as
+// it was. A large one is moved once into a reservation: its pages are only
+// committed as they are written, they can be 2 MiB pages where the system
+// offers them (hundreds of page faults for a stream of hundreds of
+// megabytes, instead of tens of thousands), and growing needs no further
+// allocation. Where no such reservation can be made (a 32-bit address space,
+// strict overcommit), realloc goes on.
+bool StreamNetRequest::GrowBuffer(long long capacity) {
+  if (m_bufReserved) {
+    m_bufCapacity = static_cast<int>(capacity);
+    return true;
+  }
+  if (sizeof(void*) >= 8 && capacity >= kReserveFrom) {
+    void* region = mmap(nullptr, kReservation, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (region != MAP_FAILED) {
+#ifdef MADV_HUGEPAGE
+      madvise(region, kReservation, MADV_HUGEPAGE);
+#endif
+      if (m_bufLen > 0) std::memcpy(region, m_buffer, static_cast<size_t>(m_bufLen));
+      std::free(m_buffer);
+      m_buffer = static_cast<unsigned char*>(region);
+      m_bufReserved = 1;
+      m_bufCapacity = static_cast<int>(capacity);
+      m_prefaulted = m_bufLen;  // the copy wrote those pages
+      return true;
+    }
+  }
+  void* grown = std::realloc(m_buffer, static_cast<size_t>(capacity));
+  if (grown == nullptr) return false;
+  m_buffer = static_cast<unsigned char*>(grown);
+  m_bufCapacity = static_cast<int>(capacity);
+  return true;
+}
+
+void StreamNetRequest::ReleaseBufferMemory() {
+  if (m_bufReserved)
+    munmap(m_buffer, kReservation);
+  else
+    std::free(m_buffer);
+  m_buffer = nullptr;
+  m_bufReserved = 0;
+}
+
 // A whole stream is kept in memory, so every page of the buffer is written
-// once. Faulting the pages in ahead of the data, a megabyte at a time, costs
-// far less than taking one fault per page inside the copies. Where the
+// once. Faulting the pages in ahead of the data, a quarter megabyte at a
+// time, costs far less than taking one fault per page inside the copies, and
+// commits little memory that many small streams would not use. Where the
 // system cannot do that, the pages simply fault in as they are written.
 void StreamNetRequest::Prefault(long long needed) {
-  const long long kAhead = 1 << 20;
+  const long long kAhead = 256 << 10;
   const uintptr_t kPage = 4096;
   long long to = needed + kAhead < m_bufCapacity ? needed + kAhead : m_bufCapacity;
   uintptr_t base = reinterpret_cast<uintptr_t>(m_buffer);
@@ -58,8 +107,7 @@ void StreamNetRequest::Prefault(long long needed) {
 
 void StreamNetRequest::ClearStreamBuffer() {
   if (m_buffer == nullptr) return;
-  std::free(m_buffer);
-  m_buffer = nullptr;
+  ReleaseBufferMemory();
   m_bufLen = m_bufSent = m_bufCapacity = m_prefaulted = 0;
 }
 

@@ -92,7 +92,7 @@ StreamNetRequest::~StreamNetRequest() {
   delete[] m_scheme;
   delete[] m_host;
   delete[] m_postData;
-  std::free(m_buffer);
+  ReleaseBufferMemory();
   delete[] m_version;
   delete[] m_contentType;
   if (m_headerText != nullptr) delete[] m_headerText->text;

@@ -31,6 +31,9 @@ class StreamNetRequest : public StreamRequest {
   // the buffer cannot grow: the stream then fails.
   bool CopyData(const unsigned char* bytes, int count);
   void ClearStreamBuffer();
+  // Makes room for `capacity` bytes; false when no memory could be had.
+  bool GrowBuffer(long long capacity);
+  void ReleaseBufferMemory();
   void Prefault(long long needed);
   // Builds the header set from the collected header text (lock held).
   void SetHeaderValues(long status);
@@ -52,7 +55,7 @@ class StreamNetRequest : public StreamRequest {
   unsigned int m_postDataLength;
   int m_contentLength;  // guarded by m_lock
   char* m_version;
-  unsigned char* m_buffer;  // malloc'd; guarded by m_lock, as are the three counts
+  unsigned char* m_buffer;  // guarded by m_lock, as are the three counts
   int m_bufLen;
   int m_bufSent;
   int m_bufCapacity;
@@ -79,6 +82,9 @@ class StreamNetRequest : public StreamRequest {
   // (0 when its protocol has none, as FTP).
   long m_headerStatus = 0;
   int m_prefaulted = 0;  // guarded by m_lock: buffer bytes whose pages are in
+  // Guarded by m_lock: m_buffer is a reserved mapping (GrowBuffer), not
+  // malloc'd.
+  int m_bufReserved = 0;
 
  private:
   struct RunCounters;

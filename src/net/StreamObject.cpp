@@ -7,15 +7,62 @@
 #include <cstring>
 #include <mutex>
 
+namespace {
+
+// Registries released inside their own tick. The engine's timer reads the
+// listener's link after TimerTick returns, so such a registry cannot be
+// freed before the engine thread has left that tick; any later point on the
+// engine thread will do.
+struct RetiredRegistries {
+  ~RetiredRegistries() {
+    for (StreamObject* registry : list) delete registry;
+  }
+  std::vector<StreamObject*> list;  // engine thread
+};
+RetiredRegistries s_retired;
+
+}  // namespace
+
 StreamObject::StreamObject(WMClientInterface* host)
     : m_host(host), m_requests(nullptr), m_closing(0), m_lock(true) {
   // libcurl's global set-up is not thread-safe: it runs once per process,
   // here on the engine thread, before any worker can start.
   static std::once_flag curlReady;
   std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_ALL); });
+  DeleteRetired();
 }
 
 StreamObject::~StreamObject() { Cleanup(); }
+
+// A registry kept past its release no longer calls the host, which may be
+// gone by the time the registry's last workers finish.
+void StreamObject::Destroy(StreamObject* registry) {
+  if (registry == nullptr) return;
+  if (registry->m_tickDepth == 0) {
+    delete registry;
+    return;
+  }
+  registry->Cleanup();
+  {
+    MPLock hold(registry->m_lock);
+    registry->m_host = nullptr;
+  }
+  s_retired.list.push_back(registry);
+}
+
+// A new registry may be made from inside a retired one's tick; that one
+// waits for a later turn.
+void StreamObject::DeleteRetired() {
+  std::vector<StreamObject*>& list = s_retired.list;
+  for (size_t i = 0; i < list.size();) {
+    if (list[i]->m_tickDepth != 0) {
+      ++i;
+      continue;
+    }
+    delete list[i];
+    list.erase(list.begin() + static_cast<long>(i));
+  }
+}
 
 int StreamObject::OpenURLStream(VZ_Object* engine, EI_URLStreamInfo* info, unsigned short id) {
   StreamRequest* request = StreamRequest::CreateStreamRequest(engine, info, id, this);
@@ -82,6 +129,7 @@ void StreamObject::removeStream(StreamRequest* request) {
 }
 
 void StreamObject::notifyErr(const char* text) {
+  MPLock hold(m_lock);
   if (m_host != nullptr) m_host->notifyErrorMessage(text);
 }
 
@@ -90,6 +138,12 @@ void StreamObject::notifyErr(const char* text) {
 // references are then given back; a request whose worker still runs is
 // destroyed by that worker. Waiting for the workers happens without the lock,
 // which they need to finish.
+//
+// Inside a tick (the engine reset or released the library from a stream
+// callback) this thread holds the lock through the tick, so waiting would
+// never end. The workers are then left to finish on their own: each keeps
+// its request alive with its reference, and the registry outlives them
+// (Destroy), so none of them touches freed memory.
 void StreamObject::Cleanup() {
   StreamRequest* list;
   {
@@ -97,7 +151,10 @@ void StreamObject::Cleanup() {
     m_closing = 1;
     list = m_requests;
     m_requests = nullptr;
-    for (StreamRequest* r = list; r != nullptr; r = r->m_next) r->StopTransfer();
+    for (StreamRequest* r = list; r != nullptr; r = r->m_next) {
+      r->StopTransfer();
+      r->m_discarded = 1;
+    }
   }
   while (list != nullptr) {
     StreamRequest* next = list->m_next;
@@ -105,6 +162,12 @@ void StreamObject::Cleanup() {
     list->Release();
     list = next;
   }
+  if (m_tickDepth == 0) WaitForWorkers();
+  MPLock hold(m_lock);
+  m_closing = 0;
+}
+
+void StreamObject::WaitForWorkers() {
   for (;;) {
     {
       MPLock hold(m_lock);
@@ -113,8 +176,6 @@ void StreamObject::Cleanup() {
     usleep(1000);
   }
   JoinFinishedWorkers();
-  MPLock hold(m_lock);
-  m_closing = 0;
 }
 
 void StreamObject::WorkerStarting() { ++m_workers; }
@@ -137,11 +198,21 @@ void StreamObject::JoinFinishedWorkers() {
   for (pthread_t thread : finished) pthread_join(thread, nullptr);
 }
 
+// The tick holds a reference to the request it visits: a reset or release
+// from inside one of its callbacks gives back the registry's reference, and
+// must not destroy the request while the tick still uses it.
 void StreamObject::TimerTick(unsigned long) {
   JoinFinishedWorkers();
   MPLock hold(m_lock);
+  ++m_tickDepth;
   StreamRequest* request = m_requests;
-  while (request != nullptr) request = TickRequest(request);
+  while (request != nullptr) {
+    request->AddRef();
+    StreamRequest* next = TickRequest(request);
+    request->Release();
+    request = next;
+  }
+  --m_tickDepth;
 }
 
 StreamRequest* StreamObject::Drop(StreamRequest* request) {
@@ -157,7 +228,7 @@ StreamRequest* StreamObject::Drop(StreamRequest* request) {
 // reported closed in the same tick.
 StreamRequest* StreamObject::TickRequest(StreamRequest* r) {
   for (;;) {
-    if (r->m_inCallback) return r->m_next;
+    if (r->m_inCallback || r->m_discarded) return r->m_next;
     if (r->m_cancelled) return r->IsWorkerRunning() ? r->m_next : Drop(r);
     if (r->m_state == kStreamClosed) return r->m_closeDeferred ? r->m_next : Drop(r);
     if (r->m_state == kStreamHeaders && r->m_bufferState == kBufferFilled) {

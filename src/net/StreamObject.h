@@ -15,6 +15,12 @@ class StreamObject : public GenTimerListener {
   explicit StreamObject(WMClientInterface* host);
   // Runs Cleanup first, so no worker outlives the registry and its lock.
   ~StreamObject() override;
+  // Deletes a registry made with new. When that happens inside the
+  // registry's own tick (the engine released the library from a stream
+  // callback), its streams are discarded at once but the registry itself is
+  // kept until the tick is over: it is deleted when the next registry is
+  // made, or when the library is unloaded.
+  static void Destroy(StreamObject* registry);
   StreamObject(const StreamObject&) = delete;
   StreamObject& operator=(const StreamObject&) = delete;
 
@@ -30,7 +36,8 @@ class StreamObject : public GenTimerListener {
   void removeStream(StreamRequest* request);
   void notifyErr(const char* text);
   // Discards every open stream: transfers are told to stop, the registry's
-  // references are given back, and it returns once every worker has finished.
+  // references are given back, and it returns once every worker has finished,
+  // unless it runs inside a tick (see the definition).
   void Cleanup();
   void TimerTick(unsigned long value) override;
 
@@ -41,7 +48,7 @@ class StreamObject : public GenTimerListener {
   // For a worker that could not be created after WorkerStarting.
   void WorkerNotStarted();
 
-  WMClientInterface* m_host;
+  WMClientInterface* m_host;  // guarded by m_lock where workers read it (notifyErr)
   StreamRequest* m_requests;  // guarded by m_lock
   int m_closing;  // guarded by m_lock
   MPCriticalSection m_lock;
@@ -53,6 +60,10 @@ class StreamObject : public GenTimerListener {
   // request that followed it.
   StreamRequest* Drop(StreamRequest* request);
   void JoinFinishedWorkers();
+  void WaitForWorkers();
+  static void DeleteRetired();
+
+  int m_tickDepth = 0;  // engine thread: TimerTick passes under way (nested ones too)
 
   int m_workers = 0;  // guarded by m_lock: workers started and not finished
   std::vector<pthread_t> m_finishedWorkers;  // guarded by m_lock: still to be joined

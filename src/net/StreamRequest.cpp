@@ -39,7 +39,8 @@ StreamRequest::StreamRequest(VZ_Object* engine, EI_URLStreamInfo* info, unsigned
       m_urlClass(2),
       m_keepOpen(0),
       m_closeDeferred(0),
-      m_cancelled(0) {}
+      m_cancelled(0),
+      m_discarded(0) {}
 
 StreamRequest::~StreamRequest() {
   if (m_owner != nullptr) m_owner->removeStream(this);
@@ -124,15 +125,17 @@ EI_NetworkBufferInfo* StreamRequest::StreamDataLoaded() {
 }
 
 // A seekable stream (buffer type 4) is held in state 8 without telling the
-// engine, so that it can still be sought.
+// engine, so that it can still be sought. The state is closed before the
+// engine hears of it, so a cancel from inside the callback finds the stream
+// closed already.
 void StreamRequest::StreamClosed() {
   EI_URLStreamCallbacks* callbacks = EngineCallbacks();
   m_inCallback = 1;
+  m_state = kStreamClosed;
   if (m_keepOpen)
     m_closeDeferred = 1;
   else if (callbacks != nullptr && callbacks->urlStreamClosed != nullptr)
     callbacks->urlStreamClosed(m_engine, m_id, m_result_code == 200, m_result_code);
-  m_state = kStreamClosed;
   m_inCallback = 0;
 }
 

@@ -111,6 +111,10 @@ class StreamRequest : public Thread {
   // The engine cancelled or declined the stream: it gets no further callback,
   // lookups skip it, and the tick removes it. Guarded by m_lock.
   int m_cancelled;
+  // Cleanup took the request out of the registry, perhaps while the tick was
+  // visiting it (a reset from inside a callback): the tick makes no further
+  // callback and leaves it to its last reference. Guarded by m_lock.
+  int m_discarded;
 
  protected:
   // Replaces the header set with nine values (ownership passes to the set).

@@ -46,7 +46,7 @@ void SIInterface::initialize(WMClientInterface* host) {
   m_socketHandler = new SocketHandler(m_host);
   delete m_imageDecoder;
   m_imageDecoder = new ImageDecoder(m_host);
-  delete m_streamObject;
+  StreamObject::Destroy(m_streamObject);
   m_streamObject = new StreamObject(m_host);
   if (m_storageHandler != nullptr) m_storageHandler->cleanup();
   m_host->setSIInterface(this);
@@ -70,7 +70,7 @@ void SIInterface::release() {
     delete m_storageHandler;
     m_storageHandler = nullptr;
   }
-  delete m_streamObject;  // its destructor runs Cleanup, which waits for the workers
+  StreamObject::Destroy(m_streamObject);  // Cleanup first, which waits for the workers
   m_streamObject = nullptr;
 }
 

@@ -180,6 +180,23 @@ TEST_F(Delivery, BufferNeverGrowsPastInt32AndTheTransferStops) {
   r->m_bufLen = r->m_bufCapacity = 0;
 }
 
+TEST_F(Delivery, LargeBufferKeepsEveryByteAsItGrows) {
+  // Far past the size where the buffer moves to memory of its own.
+  auto r = Make(false);
+  for (int i = 0; i < 48; ++i) {
+    Feed(*r, (1 << 20) + 7);
+    ASSERT_LE(r->m_bufLen, r->m_bufCapacity);
+  }
+  for (int i = 0; i < r->m_bufLen; ++i)
+    ASSERT_EQ(r->m_buffer[i], static_cast<unsigned char>(i * 7)) << i;
+  r->m_bufSent = r->m_bufLen - 5;
+  EXPECT_EQ(Fill(*r, 100), 5);
+  EXPECT_EQ(memory[4], static_cast<unsigned char>((r->m_bufLen - 1) * 7));
+  r->ClearStreamBuffer();
+  Feed(*r, 100);  // a fresh small buffer after a large one
+  EXPECT_EQ(r->m_bufCapacity, 100 + 10280);
+}
+
 TEST_F(Delivery, BuffersWithoutMemoryAreIgnored) {
   auto r = Make(false);
   Feed(*r, 10);

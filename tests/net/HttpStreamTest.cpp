@@ -41,6 +41,7 @@ TEST_F(HttpStreams, EveryByteArrivesForSizesBuffersAndMedia) {
   } cases[] = {
       {5 << 20, 65536, 0, true}, {3 << 20, 4096, 1, true}, {2 << 20, 1 << 20, 0, false},
       {700000, 1000, 1, false},  {0, 4096, 0, true},
+      {24 << 20, 256 << 10, 0, true},  // past the size where the download buffer moves
   };
   unsigned short id = 1;
   int media = 0;

@@ -58,8 +58,10 @@ EI_URLStreamInfo* UrlInfo::Get() {
   return &m_record;
 }
 
+// The memory is kept from one buffer to the next; only its length says
+// what the library filled.
 EI_NetworkBufferInfo* StreamSink::FreshBuffer() {
-  m_memory.assign(capacity, 0);
+  if (m_memory.size() != capacity) m_memory.assign(capacity, 0);
   m_buffer.data = m_memory.data();
   m_buffer.capacity = capacity;
   m_buffer.length = 0;

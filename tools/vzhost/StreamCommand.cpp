@@ -98,7 +98,13 @@ int RunFetch(const vzhost::Args& args) {
     return 1;
   }
   RunStream(h, streams);
-  bool written = out == nullptr || std::fclose(out) == 0;
+  // A failed write leaves the stream's error flag set; closing reports a
+  // failed final flush.
+  bool written = true;
+  if (out != nullptr) {
+    written = !std::ferror(out);
+    written = std::fclose(out) == 0 && written;
+  }
   h.library.Stop();
   if (sink.success != 1) {
     std::fprintf(stderr, "vzhost fetch: the stream failed with status %d\n", sink.status);
