@@ -142,7 +142,9 @@ TEST_F(HttpFaults, VideoServiceFailuresAreToldToTheHost) {
       return call.rfind("notifyErrorMessage(", 0) == 0;
     }));
     EXPECT_EQ(messages, c.message ? 1 : 0) << c.url;
-    if (c.message) EXPECT_NE(std::find(calls.begin(), calls.end(), c.message), calls.end()) << c.url;
+    if (c.message) {
+      EXPECT_NE(std::find(calls.begin(), calls.end(), c.message), calls.end()) << c.url;
+    }
     ++id;
   }
   EXPECT_NE(Log().find("Fatal errors occurred: id:"), std::string::npos) << "only for other URLs";

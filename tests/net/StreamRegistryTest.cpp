@@ -74,7 +74,9 @@ TEST_F(Registry, MediaAndAudioPathsAreOfferedToTheHostFirst) {
     info[id].isMedia = c.media;
     EXPECT_EQ(vzh::OpenStream(h, id, info[id]), c.opened) << id;
     EXPECT_EQ(h.host.CountCalls("notifyAUDIO") + h.host.CountCalls("notifyVIDEO"), c.offer ? 1 : 0);
-    if (c.offer != nullptr) EXPECT_EQ(h.host.CountCalls(c.offer), 1) << id;
+    if (c.offer != nullptr) {
+      EXPECT_EQ(h.host.CountCalls(c.offer), 1) << id;
+    }
     ++id;
   }
   std::string log = Log();
