@@ -1,6 +1,8 @@
 // Asynchronous store requests through the library's table: queued by the
 // call, carried out and answered on the next tick.
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -174,6 +176,27 @@ TEST_F(RequestsTest, WriteWhoseDataCannotBeCopiedFailsAndKeepsTheObject) {
   ASSERT_EQ(t->SI_SetPersistentData(obj, "ns", "save", &byte, impossible, 1), 1);
   h.Tick();
   EXPECT_EQ(TakeResults(), Results{"1,0,5"});
+  EXPECT_EQ(ReadAll(At("ns/save")), "precious");
+}
+
+TEST_F(RequestsTest, ObjectThatCannotBeOpenedFailsRatherThanReadingEmpty) {
+  ASSERT_EQ(t->SI_SetPersistentDataSync(obj, "ns", "save", Bytes("precious"), 8), 1);
+  // In a child whose descriptors are all taken, the size (a stat) is known
+  // but the object cannot be opened (EMFILE): both reads must fail.
+  int status = storetest::RunInChild([&] {
+    struct rlimit limit = {64, 64};
+    setrlimit(RLIMIT_NOFILE, &limit);
+    while (dup(0) >= 0) {
+    }
+    unsigned char buffer[8] = {0};
+    unsigned long length = sizeof buffer;
+    if (t->SI_GetPersistentDataSync(obj, "ns", "save", buffer, &length) != 0) return 10;
+    TakeResults();
+    if (t->SI_GetPersistentData(obj, "ns", "save", buffer, sizeof buffer, 1) != 1) return 11;
+    h.Tick();
+    return TakeResults() == Results{"1,8,3"} ? 0 : 12;
+  });
+  EXPECT_EQ(status, 0);
   EXPECT_EQ(ReadAll(At("ns/save")), "precious");
 }
 
