@@ -22,7 +22,7 @@ const int kNameSpaces = 100;
 const int kObjectsPerNameSpace = 100;
 const int kObjects = kNameSpaces * kObjectsPerNameSpace;
 const std::string kValue(1024, 'v');
-const unsigned char *Value() { return reinterpret_cast<const unsigned char *>(kValue.data()); }
+const unsigned char* Value() { return reinterpret_cast<const unsigned char*>(kValue.data()); }
 
 std::string NameSpace(int i) { return "bench/ns" + std::to_string(i); }
 std::string Name(int j) { return "obj" + std::to_string(j); }
@@ -30,11 +30,11 @@ std::string Name(int j) { return "obj" + std::to_string(j); }
 // The library, a data directory for it, and one for the plain loops.
 struct Fixture {
   Fixture() {
-    const char *tmp = std::getenv("TMPDIR");
+    const char* tmp = std::getenv("TMPDIR");
     dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vz-bench-store-XXXXXX";
     if (mkdtemp(&dir[0]) == nullptr) std::abort();
     setenv("VZ_DATA_DIR", dir.c_str(), 1);
-    h.host.storageTotalLimit = 1u << 30;  // room for the objects every pass creates
+    h.host.storageTotalLimit = 64 << 20;
     h.host.storageNameSpaceLimit = 1 << 20;
     if (!h.Start()) std::abort();
     t = &h.library.T().initDataAccessFncsTable;
@@ -53,37 +53,43 @@ struct Fixture {
     h.library.Stop();
     nftw(
         dir.c_str(),
-        [](const char *p, const struct stat *, int, struct FTW *) { return std::remove(p); }, 16,
+        [](const char* p, const struct stat*, int, struct FTW*) { return std::remove(p); }, 16,
         FTW_DEPTH | FTW_PHYS);
   }
   std::string PlainPath(int i, int j) const { return PlainPath(i, Name(j)); }
-  std::string PlainPath(int i, const std::string &name) const {
+  std::string PlainPath(int i, const std::string& name) const {
     return plain + "/ns" + std::to_string(i) + "/" + name;
   }
-  bool PlainWrite(int i, const std::string &name) const {
+  bool PlainWrite(int i, const std::string& name) const {
     int fd = open(PlainPath(i, name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0664);
     bool written =
         fd >= 0 && write(fd, kValue.data(), kValue.size()) == static_cast<ssize_t>(kValue.size());
     if (fd >= 0) close(fd);
     return written;
   }
-  bool SyncSet(int i, const std::string &name) {
+  // Removes a file of both trees, the object through the store.
+  bool Remove(int i, const std::string& name) {
+    return unlink(PlainPath(i, name).c_str()) == 0 &&
+           t->SI_SetPersistentDataSync(h.Handle(), NameSpace(i).c_str(), name.c_str(), nullptr,
+                                       0) == 1;
+  }
+  bool SyncSet(int i, const std::string& name) {
     return t->SI_SetPersistentDataSync(h.Handle(), NameSpace(i).c_str(), name.c_str(), Value(),
                                        kValue.size()) == 1;
   }
 
   std::string dir, plain;
   vzh::Harness h;
-  SI_DataAccessFncs *t = nullptr;
+  SI_DataAccessFncs* t = nullptr;
 };
 
-Fixture &F() {
+Fixture& F() {
   static Fixture fixture;
   return fixture;
 }
 
 template <class Op>
-void ForEachObject(benchmark::State &state, Op op) {
+void ForEachObject(benchmark::State& state, Op op) {
   for (auto _ : state) {
     for (int i = 0; i < kNameSpaces; ++i)
       for (int j = 0; j < kObjectsPerNameSpace; ++j) op(i, j);
@@ -93,8 +99,8 @@ void ForEachObject(benchmark::State &state, Op op) {
 
 // Queues one namespace's batch of requests, then one tick carries it out.
 template <class Queue>
-void ForEachBatch(benchmark::State &state, Queue queue) {
-  Fixture &f = F();
+void ForEachBatch(benchmark::State& state, Queue queue) {
+  Fixture& f = F();
   int answered = 0;
   f.h.engine.onSharedObjectDone = [&](unsigned long, unsigned long, int status) {
     if (status == 1 || status == 2 || status == 4) ++answered;
@@ -111,7 +117,7 @@ void ForEachBatch(benchmark::State &state, Queue queue) {
   state.SetItemsProcessed(state.iterations() * kObjects);
 }
 
-void BM_PlainWrite(benchmark::State &state) {
+void BM_PlainWrite(benchmark::State& state) {
   ForEachObject(state, [&](int i, int j) {
     if (!F().PlainWrite(i, Name(j))) state.SkipWithError("plain write failed");
   });
@@ -119,8 +125,8 @@ void BM_PlainWrite(benchmark::State &state) {
 
 // The same writes made safe against a crash the way the store makes them:
 // a scratch file renamed over the object.
-void BM_PlainAtomicWrite(benchmark::State &state) {
-  Fixture &f = F();
+void BM_PlainAtomicWrite(benchmark::State& state) {
+  Fixture& f = F();
   std::string scratch = f.plain + "/.scratch";
   ForEachObject(state, [&](int i, int j) {
     int fd = open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0664);
@@ -132,16 +138,16 @@ void BM_PlainAtomicWrite(benchmark::State &state) {
   });
 }
 
-void BM_PlainStat(benchmark::State &state) {
-  Fixture &f = F();
+void BM_PlainStat(benchmark::State& state) {
+  Fixture& f = F();
   ForEachObject(state, [&](int i, int j) {
     struct stat st;
     if (stat(f.PlainPath(i, j).c_str(), &st) != 0) state.SkipWithError("plain stat failed");
   });
 }
 
-void BM_PlainRead(benchmark::State &state) {
-  Fixture &f = F();
+void BM_PlainRead(benchmark::State& state) {
+  Fixture& f = F();
   char buffer[1024];
   ForEachObject(state, [&](int i, int j) {
     int fd = open(f.PlainPath(i, j).c_str(), O_RDONLY);
@@ -151,7 +157,7 @@ void BM_PlainRead(benchmark::State &state) {
   });
 }
 
-void BM_SyncSet(benchmark::State &state) {
+void BM_SyncSet(benchmark::State& state) {
   ForEachObject(state, [&](int i, int j) {
     if (!F().SyncSet(i, Name(j))) state.SkipWithError("set failed");
   });
@@ -170,14 +176,14 @@ double Timed(Loop loop) {
 // disk's load changes from second to second, and only turns this short see
 // the same conditions. "ratio" is the store's time over the plain loop's.
 // Argument 0 replaces the existing files; 1 writes new ones in every pass,
-// where each store write also replaces the size record.
-void BM_SyncSetAgainstPlainWrite(benchmark::State &state) {
-  Fixture &f = F();
-  static int pass = 0;
+// where each store write also replaces the size record. New files are
+// removed after each pass, untimed, so no other benchmark finds more files.
+void BM_SyncSetAgainstPlainWrite(benchmark::State& state) {
+  Fixture& f = F();
   double plain = 0, store = 0;
   bool failed = false;
   for (auto _ : state) {
-    std::string prefix = state.range(0) == 0 ? "" : "new" + std::to_string(++pass) + "_";
+    const std::string prefix = state.range(0) == 0 ? "" : "new_";
     for (int i = 0; i < kNameSpaces; ++i) {
       auto plainTurn = [&] {
         for (int j = 0; j < kObjectsPerNameSpace; ++j) failed |= !f.PlainWrite(i, prefix + Name(j));
@@ -193,6 +199,12 @@ void BM_SyncSetAgainstPlainWrite(benchmark::State &state) {
         plain += Timed(plainTurn);
       }
     }
+    if (!prefix.empty()) {
+      state.PauseTiming();
+      for (int i = 0; i < kNameSpaces; ++i)
+        for (int j = 0; j < kObjectsPerNameSpace; ++j) failed |= !f.Remove(i, prefix + Name(j));
+      state.ResumeTiming();
+    }
   }
   if (failed) state.SkipWithError("a write failed");
   double objects = static_cast<double>(state.iterations()) * kObjects;
@@ -201,8 +213,8 @@ void BM_SyncSetAgainstPlainWrite(benchmark::State &state) {
   state.counters["ratio"] = store / plain;
 }
 
-void BM_SyncSize(benchmark::State &state) {
-  Fixture &f = F();
+void BM_SyncSize(benchmark::State& state) {
+  Fixture& f = F();
   ForEachObject(state, [&](int i, int j) {
     unsigned long size = 0;
     if (!f.t->SI_GetPersistentDataSizeSync(f.h.Handle(), NameSpace(i).c_str(), Name(j).c_str(),
@@ -212,8 +224,8 @@ void BM_SyncSize(benchmark::State &state) {
   });
 }
 
-void BM_SyncGet(benchmark::State &state) {
-  Fixture &f = F();
+void BM_SyncGet(benchmark::State& state) {
+  Fixture& f = F();
   unsigned char buffer[1024];
   ForEachObject(state, [&](int i, int j) {
     unsigned long length = sizeof buffer;
@@ -224,23 +236,23 @@ void BM_SyncGet(benchmark::State &state) {
   });
 }
 
-void BM_AsyncSet(benchmark::State &state) {
-  Fixture &f = F();
+void BM_AsyncSet(benchmark::State& state) {
+  Fixture& f = F();
   ForEachBatch(state, [&](int i, int j) {
     f.t->SI_SetPersistentData(f.h.Handle(), NameSpace(i).c_str(), Name(j).c_str(), Value(),
                               kValue.size(), j);
   });
 }
 
-void BM_AsyncSize(benchmark::State &state) {
-  Fixture &f = F();
+void BM_AsyncSize(benchmark::State& state) {
+  Fixture& f = F();
   ForEachBatch(state, [&](int i, int j) {
     f.t->SI_GetPersistentDataSize(f.h.Handle(), NameSpace(i).c_str(), Name(j).c_str(), j);
   });
 }
 
-void BM_AsyncGet(benchmark::State &state) {
-  Fixture &f = F();
+void BM_AsyncGet(benchmark::State& state) {
+  Fixture& f = F();
   static unsigned char buffers[kObjectsPerNameSpace][1024];
   ForEachBatch(state, [&](int i, int j) {
     f.t->SI_GetPersistentData(f.h.Handle(), NameSpace(i).c_str(), Name(j).c_str(), buffers[j],
