@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,6 +22,7 @@ const int kNameSpaces = 100;
 const int kObjectsPerNameSpace = 100;
 const int kObjects = kNameSpaces * kObjectsPerNameSpace;
 const std::string kValue(1024, 'v');
+const unsigned char* Value() { return reinterpret_cast<const unsigned char*>(kValue.data()); }
 
 std::string NameSpace(int i) { return "bench/ns" + std::to_string(i); }
 std::string Name(int j) { return "obj" + std::to_string(j); }
@@ -39,6 +41,13 @@ struct Fixture {
     plain = dir + "/plain";
     mkdir(plain.c_str(), 0777);
     for (int i = 0; i < kNameSpaces; ++i) mkdir((plain + "/ns" + std::to_string(i)).c_str(), 0777);
+    // Both trees are filled before any measurement, so every benchmark finds
+    // its files whatever the order, and writes on both sides replace files
+    // that exist; sync() keeps this burst's writeback out of the figures.
+    for (int i = 0; i < kNameSpaces; ++i)
+      for (int j = 0; j < kObjectsPerNameSpace; ++j)
+        if (!PlainWrite(i, Name(j)) || !SyncSet(i, Name(j))) std::abort();
+    sync();
   }
   ~Fixture() {
     h.library.Stop();
@@ -47,8 +56,26 @@ struct Fixture {
         [](const char* p, const struct stat*, int, struct FTW*) { return std::remove(p); }, 16,
         FTW_DEPTH | FTW_PHYS);
   }
-  std::string PlainPath(int i, int j) const {
-    return plain + "/ns" + std::to_string(i) + "/" + Name(j);
+  std::string PlainPath(int i, int j) const { return PlainPath(i, Name(j)); }
+  std::string PlainPath(int i, const std::string& name) const {
+    return plain + "/ns" + std::to_string(i) + "/" + name;
+  }
+  bool PlainWrite(int i, const std::string& name) const {
+    int fd = open(PlainPath(i, name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0664);
+    bool written =
+        fd >= 0 && write(fd, kValue.data(), kValue.size()) == static_cast<ssize_t>(kValue.size());
+    if (fd >= 0) close(fd);
+    return written;
+  }
+  // Removes a file of both trees, the object through the store.
+  bool Remove(int i, const std::string& name) {
+    return unlink(PlainPath(i, name).c_str()) == 0 &&
+           t->SI_SetPersistentDataSync(h.Handle(), NameSpace(i).c_str(), name.c_str(), nullptr,
+                                       0) == 1;
+  }
+  bool SyncSet(int i, const std::string& name) {
+    return t->SI_SetPersistentDataSync(h.Handle(), NameSpace(i).c_str(), name.c_str(), Value(),
+                                       kValue.size()) == 1;
   }
 
   std::string dir, plain;
@@ -60,8 +87,6 @@ Fixture& F() {
   static Fixture fixture;
   return fixture;
 }
-
-const unsigned char* Value() { return reinterpret_cast<const unsigned char*>(kValue.data()); }
 
 template <class Op>
 void ForEachObject(benchmark::State& state, Op op) {
@@ -93,12 +118,8 @@ void ForEachBatch(benchmark::State& state, Queue queue) {
 }
 
 void BM_PlainWrite(benchmark::State& state) {
-  Fixture& f = F();
   ForEachObject(state, [&](int i, int j) {
-    int fd = open(f.PlainPath(i, j).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0664);
-    if (fd < 0 || write(fd, kValue.data(), kValue.size()) != static_cast<ssize_t>(kValue.size()))
-      state.SkipWithError("plain write failed");
-    close(fd);
+    if (!F().PlainWrite(i, Name(j))) state.SkipWithError("plain write failed");
   });
 }
 
@@ -137,12 +158,59 @@ void BM_PlainRead(benchmark::State& state) {
 }
 
 void BM_SyncSet(benchmark::State& state) {
-  Fixture& f = F();
   ForEachObject(state, [&](int i, int j) {
-    if (!f.t->SI_SetPersistentDataSync(f.h.Handle(), NameSpace(i).c_str(), Name(j).c_str(), Value(),
-                                       kValue.size()))
-      state.SkipWithError("set failed");
+    if (!F().SyncSet(i, Name(j))) state.SkipWithError("set failed");
   });
+}
+
+// Seconds of wall time that `loop` takes.
+template <class Loop>
+double Timed(Loop loop) {
+  auto start = std::chrono::steady_clock::now();
+  loop();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The synchronous writes and the plain loop taken in turns, one namespace's
+// 100 files at a time, alternating which goes first: on a shared machine the
+// disk's load changes from second to second, and only turns this short see
+// the same conditions. "ratio" is the store's time over the plain loop's.
+// Argument 0 replaces the existing files; 1 writes new ones in every pass,
+// where each store write also replaces the size record. New files are
+// removed after each pass, untimed, so no other benchmark finds more files.
+void BM_SyncSetAgainstPlainWrite(benchmark::State& state) {
+  Fixture& f = F();
+  double plain = 0, store = 0;
+  bool failed = false;
+  for (auto _ : state) {
+    const std::string prefix = state.range(0) == 0 ? "" : "new_";
+    for (int i = 0; i < kNameSpaces; ++i) {
+      auto plainTurn = [&] {
+        for (int j = 0; j < kObjectsPerNameSpace; ++j) failed |= !f.PlainWrite(i, prefix + Name(j));
+      };
+      auto storeTurn = [&] {
+        for (int j = 0; j < kObjectsPerNameSpace; ++j) failed |= !f.SyncSet(i, prefix + Name(j));
+      };
+      if (i % 2 == 0) {
+        plain += Timed(plainTurn);
+        store += Timed(storeTurn);
+      } else {
+        store += Timed(storeTurn);
+        plain += Timed(plainTurn);
+      }
+    }
+    if (!prefix.empty()) {
+      state.PauseTiming();
+      for (int i = 0; i < kNameSpaces; ++i)
+        for (int j = 0; j < kObjectsPerNameSpace; ++j) failed |= !f.Remove(i, prefix + Name(j));
+      state.ResumeTiming();
+    }
+  }
+  if (failed) state.SkipWithError("a write failed");
+  double objects = static_cast<double>(state.iterations()) * kObjects;
+  state.counters["plain_per_s"] = objects / plain;
+  state.counters["sync_per_s"] = objects / store;
+  state.counters["ratio"] = store / plain;
 }
 
 void BM_SyncSize(benchmark::State& state) {
@@ -192,11 +260,16 @@ void BM_AsyncGet(benchmark::State& state) {
   });
 }
 
-// Writes first, so the size and read benchmarks find every object. Rates are
-// per second of wall time: the engine thread waits for the disk too.
+// Rates are per second of wall time: the engine thread waits for the disk too.
 BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PlainAtomicWrite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_SyncSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SyncSetAgainstPlainWrite)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 BENCHMARK(BM_AsyncSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PlainStat)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_SyncSize)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -13,14 +13,15 @@
 
 namespace {
 
-const size_t kObjectSize = 8 << 20;
+// Two values of different sizes, so every write also rewrites the size record.
+const size_t kSizeA = 8 << 20, kSizeB = kSizeA - 1;
 
-// Writes the object over and over, alternating two fillings; tells the
+// Writes the object over and over, alternating the two values; tells the
 // parent through `ready` once the first write is on disk.
 [[noreturn]] void WriteForever(int ready) {
   PersistentStorage store(1u << 30, 1u << 30);
   std::unique_ptr<PersistentStorageNode> node(store.GetNode("ns", "big"));
-  std::string fills[2] = {std::string(kObjectSize, 'A'), std::string(kObjectSize, 'B')};
+  std::string fills[2] = {std::string(kSizeA, 'A'), std::string(kSizeB, 'B')};
   for (unsigned i = 0;; ++i) {
     const std::string& bytes = fills[i % 2];
     if (store.SetData(node.get(), reinterpret_cast<const unsigned char*>(bytes.data()),
@@ -31,8 +32,8 @@ const size_t kObjectSize = 8 << 20;
 }
 
 bool IsWhole(const std::string& bytes) {
-  return bytes.size() == kObjectSize && bytes.find_first_not_of(bytes[0]) == std::string::npos &&
-         (bytes[0] == 'A' || bytes[0] == 'B');
+  if (bytes.empty() || bytes.find_first_not_of(bytes[0]) != std::string::npos) return false;
+  return (bytes[0] == 'A' && bytes.size() == kSizeA) || (bytes[0] == 'B' && bytes.size() == kSizeB);
 }
 
 class AtomicWriteTest : public storetest::DataDirTest {};
@@ -42,6 +43,7 @@ TEST_F(AtomicWriteTest, KillMidWriteLeavesOldOrNewValue) {
   int interrupted = 0;
   for (int round = 0; round < 12; ++round) {
     SCOPED_TRACE(round);
+    storetest::RemoveTree(Root());  // a record lagging from the last kill would carry over
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
     fflush(nullptr);
@@ -62,7 +64,10 @@ TEST_F(AtomicWriteTest, KillMidWriteLeavesOldOrNewValue) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
 
     EXPECT_TRUE(IsWhole(storetest::ReadAll(At("ns/big"))));
-    EXPECT_EQ(storetest::SizeRecord(Root()), static_cast<int>(kObjectSize));
+    // The record may lag the object by the one write in between, but it is
+    // always one of the two totals, never a torn or missing record.
+    int total = storetest::SizeRecord(Root());
+    EXPECT_TRUE(total == static_cast<int>(kSizeA) || total == static_cast<int>(kSizeB)) << total;
     if (!storetest::Entries(At(".pending")).empty()) ++interrupted;
     PersistentStorage reopened(1u << 30, 1u << 30);  // clears what the writer left
     EXPECT_TRUE(storetest::Entries(At(".pending")).empty());

@@ -1,6 +1,7 @@
 // Asynchronous store requests through the library's table: queued by the
 // call, carried out and answered on the next tick.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -174,6 +175,28 @@ TEST_F(RequestsTest, WriteWhoseDataCannotBeCopiedFailsAndKeepsTheObject) {
   ASSERT_EQ(t->SI_SetPersistentData(obj, "ns", "save", &byte, impossible, 1), 1);
   h.Tick();
   EXPECT_EQ(TakeResults(), Results{"1,0,5"});
+  EXPECT_EQ(ReadAll(At("ns/save")), "precious");
+}
+
+TEST_F(RequestsTest, ObjectThatCannotBeOpenedFailsRatherThanReadingEmpty) {
+  ASSERT_EQ(t->SI_SetPersistentDataSync(obj, "ns", "save", Bytes("precious"), 8), 1);
+  // Without read permission the size (a stat) is known but the object cannot
+  // be opened (EACCES): both reads must fail. Permission bits do not stop the
+  // superuser, so a child drops to "nobody" first.
+  ASSERT_EQ(chmod(m_dataDir.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(At("ns/save").c_str(), 0), 0);
+  int status = storetest::RunInChild([&] {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 10;
+    unsigned char buffer[8] = {0};
+    unsigned long length = sizeof buffer;
+    if (t->SI_GetPersistentDataSync(obj, "ns", "save", buffer, &length) != 0) return 11;
+    TakeResults();
+    if (t->SI_GetPersistentData(obj, "ns", "save", buffer, sizeof buffer, 1) != 1) return 12;
+    h.Tick();
+    return TakeResults() == Results{"1,8,3"} ? 0 : 13;
+  });
+  chmod(At("ns/save").c_str(), 0664);
+  EXPECT_EQ(status, 0);
   EXPECT_EQ(ReadAll(At("ns/save")), "precious");
 }
 
