@@ -23,7 +23,10 @@ targets=()
 for s in "${sources[@]}"; do targets+=("fuzz_$(basename "$s" .cpp)"); done
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
-mkdir -p "$build/fuzz-artifacts" "$build/fuzz-logs"
+# The targets' scratch files live in the build folder, out of reach of
+# anything that cleans the system's temporary folder meanwhile.
+export TMPDIR="$build/fuzz-tmp"
+mkdir -p "$build/fuzz-artifacts" "$build/fuzz-logs" "$TMPDIR"
 failed=()
 for s in "${sources[@]}"; do
   stem=$(basename "$s" .cpp)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "TempPath.h"
 #include "si/SIInterface.h"
 #include "text/FontSource.h"
 #include "vorazaduz/Text.h"
@@ -77,11 +78,11 @@ void ReadFont(EI_FontSource* source, int font, const unsigned int* dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/vz-fuzz-font-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) std::abort();
+  std::string pattern = fuzztemp::Pattern("font");
+  if (mkdtemp(&pattern[0]) == nullptr) std::abort();
   folder = pattern;
   fontPath = folder + "/font.otf";
-  setenv("VZ_PLAYER_DATA_DIR", pattern, 1);
+  setenv("VZ_PLAYER_DATA_DIR", folder.c_str(), 1);
   std::atexit([] {
     unlink(fontPath.c_str());
     rmdir(folder.c_str());
@@ -93,7 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   input = bytes;
   inputSize = size < kMaxFile ? size : kMaxFile;
   std::FILE* file = std::fopen(fontPath.c_str(), "wb");
-  if (file == nullptr) std::abort();
+  if (file == nullptr) {  // the scratch file is gone: not a finding in the code under test
+    std::perror(fontPath.c_str());
+    std::abort();
+  }
   std::fwrite(bytes, 1, inputSize, file);
   std::fclose(file);
 
