@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds every fuzz target and runs each for SECONDS, seeded with the shared
-# corpus folders its <target>.seeds file names. Exits non-zero when any
-# target finds a crash; the crashing input is kept in BUILD_DIR/fuzz-artifacts.
+# Builds every fuzz target and runs each for SECONDS, seeded with the folders
+# its <target>.seeds file names: a shared corpus folder, or with a leading
+# "./" a folder beside the target (hand-made seeds of a format the corpus
+# lacks). Exits non-zero when any target finds a crash, hang or leak; the
+# input is kept in BUILD_DIR/fuzz-artifacts.
 #   fuzz/run_fuzzers.sh SECONDS [BUILD_DIR]
 # VZ_SHARED_CORPUS_DIR overrides the corpus root (default: ../shared/corpus
 # beside the source tree).
@@ -10,7 +12,8 @@ seconds=${1:?usage: fuzz/run_fuzzers.sh SECONDS [BUILD_DIR]}
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${2:-$src/build-fuzz}
 corpus=${VZ_SHARED_CORPUS_DIR:-$src/../shared/corpus}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${VZ_BUILD_JOBS:-$(nproc 2>/dev/null || echo 2)}
+(( jobs > 8 )) && jobs=8  # at most eight compile jobs
 
 CC=clang CXX=clang++ cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVZ_BUILD_FUZZ=ON -DVZ_BUILD_TESTS=OFF -DVZ_BUILD_BENCH=OFF >/dev/null
@@ -20,7 +23,10 @@ targets=()
 for s in "${sources[@]}"; do targets+=("fuzz_$(basename "$s" .cpp)"); done
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
-mkdir -p "$build/fuzz-artifacts" "$build/fuzz-logs"
+# The targets' scratch files live in the build folder, out of reach of
+# anything that cleans the system's temporary folder meanwhile.
+export TMPDIR="$build/fuzz-tmp"
+mkdir -p "$build/fuzz-artifacts" "$build/fuzz-logs" "$TMPDIR"
 failed=()
 for s in "${sources[@]}"; do
   stem=$(basename "$s" .cpp)
@@ -29,7 +35,9 @@ for s in "${sources[@]}"; do
   seeds=()
   if [[ -f "${s%.cpp}.seeds" ]]; then
     while read -r dir; do
-      [[ -n "$dir" && -d "$corpus/$dir" ]] && seeds+=("$corpus/$dir")
+      [[ -z "$dir" ]] && continue
+      [[ "$dir" == ./* ]] && dir="$(dirname "$s")/${dir#./}" || dir="$corpus/$dir"
+      [[ -d "$dir" ]] && seeds+=("$dir")
     done < "${s%.cpp}.seeds"
   fi
   # A sibling <file>.dict gives the fuzzer the tokens of a text format.

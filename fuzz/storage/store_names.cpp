@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "TempPath.h"
 #include "storage/PersistentStorage.h"
 #include "util/FileOperations.h"
 
@@ -81,7 +82,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // In memory where the system offers it: each write ends in a replacing
   // rename, which a disk file system may stall on its journal.
   std::string pattern =
-      access("/dev/shm", W_OK) == 0 ? "/dev/shm/vz-fuzz-store-XXXXXX" : "/tmp/vz-fuzz-store-XXXXXX";
+      access("/dev/shm", W_OK) == 0 ? "/dev/shm/vz-fuzz-store-XXXXXX" : fuzztemp::Pattern("store");
   if (mkdtemp(&pattern[0]) == nullptr) std::abort();
   dataDir = pattern;
   setenv("VZ_DATA_DIR", dataDir.c_str(), 1);

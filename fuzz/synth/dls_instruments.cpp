@@ -12,6 +12,7 @@
 #include <string>
 
 #include "FuzzSet.h"
+#include "TempPath.h"
 #include "sound/synth/CPatchBank.h"
 #include "sound/synth/CPatchManager.h"
 #include "sound/synth/MidiMemory.h"
@@ -51,19 +52,22 @@ std::string FirstCorpusFolder(int argc, char** argv) {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   std::string folder = FirstCorpusFolder(*argc, *argv);
   if (!folder.empty()) fuzzset::WriteFuzzSet(folder + "/generated-level1.dls");
-  char pattern[] = "/tmp/vz-fuzz-dls-XXXXXX";
-  int fd = mkstemp(pattern);
+  std::string pattern = fuzztemp::Pattern("dls");
+  int fd = mkstemp(&pattern[0]);
   if (fd < 0) std::abort();
   close(fd);
   setPath = pattern;
-  setenv("VZ_DLS", pattern, 1);
+  setenv("VZ_DLS", setPath.c_str(), 1);
   std::atexit([] { unlink(setPath.c_str()); });
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   std::FILE* file = std::fopen(setPath.c_str(), "wb");
-  if (file == nullptr) std::abort();
+  if (file == nullptr) {  // the scratch file is gone: not a finding in the code under test
+    std::perror(setPath.c_str());
+    std::abort();
+  }
   std::fwrite(bytes, 1, size, file);
   std::fclose(file);
   CPatchManager* manager = CPatchManager::GetInstance();

@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "TempPath.h"
 #include "si/SIInterface.h"
 #include "text/FontSource.h"
 #include "vorazaduz/Text.h"
@@ -78,7 +78,7 @@ void ReadFont(EI_FontSource* source, int font, const unsigned int* dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vz-fuzz-font-XXXXXX").string();
+  std::string pattern = fuzztemp::Pattern("font");
   if (mkdtemp(&pattern[0]) == nullptr) std::abort();
   folder = pattern;
   fontPath = folder + "/font.otf";
@@ -94,7 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   input = bytes;
   inputSize = size < kMaxFile ? size : kMaxFile;
   std::FILE* file = std::fopen(fontPath.c_str(), "wb");
-  if (file == nullptr) std::abort();
+  if (file == nullptr) {  // the scratch file is gone: not a finding in the code under test
+    std::perror(fontPath.c_str());
+    std::abort();
+  }
   std::fwrite(bytes, 1, inputSize, file);
   std::fclose(file);
 

@@ -338,10 +338,10 @@ TEST_F(StoreSoak, RandomOperationsMatchTheModelAndTheSizeRecord) {
   auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < kOperations; ++i) {
     Step(static_cast<unsigned>(rng() % 100));
+    // The size record and the object files' sizes both equal the model's
+    // total after every operation; every thousandth, every byte is compared.
     if (!HasFailure()) CheckSizeRecord();
-    if (!HasFailure() && i % 10 == 0) {
-      ASSERT_EQ(soak::DiskTotal(root), model.Total()) << "after operation " << i;
-    }
+    if (!HasFailure()) ASSERT_EQ(soak::DiskTotal(root), model.Total()) << "after operation " << i;
     if (!HasFailure() && i % 1000 == 999) CheckDisk();
     if (HasFailure()) {
       ADD_FAILURE() << "after operation " << i;

@@ -80,7 +80,7 @@ class StreamLoad : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("VZ_LOG", "off", 1);  // fifty workers' restart and failure lines
-    // A sanitizer runtime may start a helper thread at the first thread
+    // A sanitizer runtime may start a thread of its own at the first thread
     // creation; one thread made and joined here puts it in the baseline.
     std::thread([] {}).join();
     threadsBefore = Threads();
