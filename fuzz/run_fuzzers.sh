@@ -27,12 +27,18 @@ cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 # anything that cleans the system's temporary folder meanwhile.
 export TMPDIR="$build/fuzz-tmp"
 mkdir -p "$build/fuzz-artifacts" "$build/fuzz-logs" "$TMPDIR"
-failed=()
-for s in "${sources[@]}"; do
+# Targets run side by side, at most half as many as there are cores (and
+# at most four), each on one core; VZ_FUZZ_JOBS overrides the count.
+parallel=${VZ_FUZZ_JOBS:-$(( jobs / 2 ))}
+(( parallel < 1 )) && parallel=1
+(( parallel > 4 )) && [[ -z "${VZ_FUZZ_JOBS:-}" ]] && parallel=4
+
+run_target() {  # run_target SOURCE: one target; its exit status lands in <stem>.status
+  local s=$1 stem dir work log
   stem=$(basename "$s" .cpp)
   work="$build/fuzz-corpus/$stem"  # inputs the fuzzer finds go here
   mkdir -p "$work"
-  seeds=()
+  local seeds=()
   if [[ -f "${s%.cpp}.seeds" ]]; then
     while read -r dir; do
       [[ -z "$dir" ]] && continue
@@ -41,15 +47,31 @@ for s in "${sources[@]}"; do
     done < "${s%.cpp}.seeds"
   fi
   # A sibling <file>.dict gives the fuzzer the tokens of a text format.
-  dict=()
+  local dict=()
   [[ -f "${s%.cpp}.dict" ]] && dict=(-dict="${s%.cpp}.dict")
   log="$build/fuzz-logs/$stem.log"
   echo "== fuzz_$stem for ${seconds}s (seeds: ${seeds[*]:-none}; log: $log)"
-  if "$build/fuzz/fuzz_$stem" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 \
+  local status=0
+  "$build/fuzz/fuzz_$stem" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 \
       -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$build/fuzz-artifacts/$stem-" \
-      "${dict[@]}" "$work" "${seeds[@]}" >"$log" 2>&1; then
-    grep -E '^(Done|stat::(number_of_executed_units|peak_rss_mb))' "$log" || true
+      "${dict[@]}" "$work" "${seeds[@]}" >"$log" 2>&1 || status=$?
+  echo "$status" >"$build/fuzz-logs/$stem.status"
+}
+
+for s in "${sources[@]}"; do
+  while (( $(jobs -rp | wc -l) >= parallel )); do wait -n || true; done
+  run_target "$s" &
+done
+wait
+
+failed=()
+for s in "${sources[@]}"; do
+  stem=$(basename "$s" .cpp)
+  log="$build/fuzz-logs/$stem.log"
+  if [[ "$(cat "$build/fuzz-logs/$stem.status" 2>/dev/null)" == 0 ]]; then
+    echo "fuzz_$stem: $(grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$log" | tr -s ' ' | tr '\n' ' ')"
   else
+    echo "== fuzz_$stem failed:"
     tail -n 60 "$log"
     failed+=("fuzz_$stem")
   fi

@@ -63,13 +63,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-  std::FILE* file = std::fopen(setPath.c_str(), "wb");
-  if (file == nullptr) {  // the scratch file is gone: not a finding in the code under test
-    std::perror(setPath.c_str());
-    std::abort();
-  }
-  std::fwrite(bytes, 1, size, file);
-  std::fclose(file);
+  fuzztemp::WriteScratch(setPath, bytes, size);
   CPatchManager* manager = CPatchManager::GetInstance();
   if (manager->OpenPatchsetFile()) {
     RenderFirst(manager, CPatchBank::s_pBanks, 0);

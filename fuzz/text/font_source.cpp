@@ -93,13 +93,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   input = bytes;
   inputSize = size < kMaxFile ? size : kMaxFile;
-  std::FILE* file = std::fopen(fontPath.c_str(), "wb");
-  if (file == nullptr) {  // the scratch file is gone: not a finding in the code under test
-    std::perror(fontPath.c_str());
-    std::abort();
-  }
-  std::fwrite(bytes, 1, inputSize, file);
-  std::fclose(file);
+  fuzztemp::WriteScratch(fontPath, bytes, inputSize);
 
   EI_Text name{kPrivateFontFamily, 2, 0, 10};
   EI_FontInfo info{&name, 0, 0, 0};

@@ -24,10 +24,10 @@ bool DblLnkNode::Unlink() {
   return true;
 }
 
-// Every list gets its sentinel, also one given an allocator: nothing reads
-// the allocator, and a list without a sentinel could not even be destroyed.
-DblLnkList::DblLnkList(MemoryAllocator* allocator)
-    : m_sentinel(new DblLnkNode()), m_count(0), m_allocator(allocator) {
+// Every list gets its sentinel, also one given an allocator: the allocator is
+// accepted for the callers that pass one and not used, and a list without a
+// sentinel could not even be destroyed.
+DblLnkList::DblLnkList(MemoryAllocator* /*allocator*/) : m_sentinel(new DblLnkNode()), m_count(0) {
   m_sentinel->Link(this, m_sentinel, m_sentinel);
 }
 

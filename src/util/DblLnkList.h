@@ -45,7 +45,6 @@ class DblLnkList {
  private:
   DblLnkNode* m_sentinel;
   int m_count;
-  MemoryAllocator* m_allocator;  // kept for the record; nothing reads it
 };
 
 // Walks a list from Begin() until the sentinel.

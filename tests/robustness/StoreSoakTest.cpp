@@ -341,7 +341,9 @@ TEST_F(StoreSoak, RandomOperationsMatchTheModelAndTheSizeRecord) {
     // The size record and the object files' sizes both equal the model's
     // total after every operation; every thousandth, every byte is compared.
     if (!HasFailure()) CheckSizeRecord();
-    if (!HasFailure()) ASSERT_EQ(soak::DiskTotal(root), model.Total()) << "after operation " << i;
+    if (!HasFailure()) {
+      ASSERT_EQ(soak::DiskTotal(root), model.Total()) << "after operation " << i;
+    }
     if (!HasFailure() && i % 1000 == 999) CheckDisk();
     if (HasFailure()) {
       ADD_FAILURE() << "after operation " << i;
