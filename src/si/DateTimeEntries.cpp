@@ -35,9 +35,18 @@ EI_LargeInteger ShiftSeconds(const EI_LargeInteger& time, int64_t seconds) {
   return FromInt64(static_cast<int64_t>(shifted));
 }
 
-// The time broken down without any time-zone adjustment: the engine passes
-// local times that are already shifted. The seconds are taken as the
-// engine's 32-bit time value.
+// Sets *to to `from` shifted by `seconds` and prints the result after
+// `label` as two unsigned 32-bit halves, low half first. 0 when either
+// pointer is null.
+int ConvertAndPrint(const char* label, const EI_LargeInteger* from, int64_t seconds,
+                    EI_LargeInteger* to) {
+  if (from == nullptr || to == nullptr) return 0;
+  *to = ShiftSeconds(*from, seconds);
+  std::printf("%s:%lu %lu\n", label, static_cast<unsigned long>(to->low),
+              static_cast<unsigned long>(static_cast<uint32_t>(to->high)));
+  return 1;
+}
+
 // A 32-bit time breaks down into years 1901 to 2038, so every field fits
 // the narrow types below.
 struct DateParts {
@@ -45,6 +54,9 @@ struct DateParts {
   unsigned short year;
 };
 
+// The time broken down without any time-zone adjustment: the engine passes
+// local times that are already shifted. The seconds are taken as the
+// engine's 32-bit time value.
 DateParts BreakDown(const EI_LargeInteger& time) {
   time_t seconds = static_cast<int32_t>(ToInt64(time) / 1000);
   struct tm parts;
@@ -78,20 +90,12 @@ int SIInterface::SI_GetUTCTimeStamp(VZ_Object*, EI_LargeInteger* now) {
 
 int SIInterface::SI_ConvertUTCToLocalTime(VZ_Object*, const EI_LargeInteger* utc,
                                           EI_LargeInteger* local) {
-  if (utc == nullptr || local == nullptr) return 0;
-  *local = ShiftSeconds(*utc, secDiffFromUTC);
-  std::printf("utc to local:%lu %lu\n", static_cast<unsigned long>(local->low),
-              static_cast<unsigned long>(static_cast<uint32_t>(local->high)));
-  return 1;
+  return ConvertAndPrint("utc to local", utc, secDiffFromUTC, local);
 }
 
 int SIInterface::SI_ConvertLocalToUTCTime(VZ_Object*, const EI_LargeInteger* local,
                                           EI_LargeInteger* utc) {
-  if (local == nullptr || utc == nullptr) return 0;
-  *utc = ShiftSeconds(*local, -static_cast<int64_t>(secDiffFromUTC));
-  std::printf("local to utc:%lu %lu\n", static_cast<unsigned long>(utc->low),
-              static_cast<unsigned long>(static_cast<uint32_t>(utc->high)));
-  return 1;
+  return ConvertAndPrint("local to utc", local, -static_cast<int64_t>(secDiffFromUTC), utc);
 }
 
 int SIInterface::SI_FormatDate(VZ_Object* handle, const EI_LargeInteger* time, unsigned long flags,

@@ -68,12 +68,6 @@ class SocketSession : public ::testing::Test {
   void Tick(unsigned long now = 0) { h.library.Tick(1, now); }
   // Ticks (with 2 ms pauses) until `done` holds; false after about 5 s.
   bool TickUntil(const std::function<bool()>& done) { return h.TickUntil(done, 2500, 2); }
-  bool Connected(unsigned long id) { return Reported(id, 0); }
-  bool Reported(unsigned long id, int status) {
-    for (int s : events[id].statuses)
-      if (s == status) return true;
-    return false;
-  }
   // Opens `host`:`port` and ticks until the connection is confirmed.
   unsigned long OpenConnected(const char* host, uint16_t port, bool report = false) {
     unsigned long id = 0;

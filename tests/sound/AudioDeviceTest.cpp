@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "SoundSession.h"
 #include "android/AudioTrack.h"
 #include "android/Thread.h"
 #include "android/log.h"
@@ -42,11 +43,7 @@ class LogCapture {
 
 class AudioDevice : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("VZ_AUDIO_OUT", "null", 1);
-    setenv("VZ_AUDIO_FAST", "1", 1);
-    setenv("VZ_LOG", "off", 1);
-  }
+  void SetUp() override { soundtest::RenderInto("null"); }
   void TearDown() override { device.Unload(); }
 
   UnixSoundOSS device{nullptr};  // no owner: the thread finds nothing to feed
@@ -139,7 +136,7 @@ TEST_F(AudioDevice, VolumeReachesTheTrackAndScalesWhatItPlays) {
 // The stand-in track itself.
 
 android::status_t SetUpTrack(AudioTrack& track, uint32_t rate, int mask, int frames = 4800,
-               int format = android::AUDIO_FORMAT_PCM_16_BIT) {
+                             int format = android::AUDIO_FORMAT_PCM_16_BIT) {
   return track.set(android::AUDIO_STREAM_MUSIC, rate, format, mask, frames, 0, nullptr, nullptr,
                    0, nullptr, false, 0);
 }

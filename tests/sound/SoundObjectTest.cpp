@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "SoundSession.h"
 #include "android/AudioTrack.h"
 #include "harness/RecordingEngine.h"
 #include "harness/RecordingHost.h"
@@ -39,6 +40,16 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
 }
 
 namespace {
+
+using soundtest::Pacing;
+using soundtest::RenderInto;
+
+// The bytes of a tone made by sox and lame (see vzh::MakeMp3) in `dir`.
+bool MakeMp3Image(const std::string& dir, const char* name, int rate, int channels, double seconds,
+                  const char* lameOptions, std::vector<unsigned char>* image) {
+  std::string mp3 = vzh::MakeMp3(dir, name, rate, channels, seconds, lameOptions);
+  return !mp3.empty() && vzh::ReadFileBytes(mp3, image);
+}
 
 struct Direct {
   Direct() {
@@ -87,13 +98,10 @@ class StallWatch {
 };
 
 TEST(SoundObject, A44100HzStereoMp3PlaysWithoutUnderrun) {
-  setenv("VZ_AUDIO_OUT", "null", 1);
-  setenv("VZ_AUDIO_FAST", "0", 1);
-  setenv("VZ_LOG", "off", 1);
+  RenderInto("null", Pacing::kRealTime);
   std::string dir = vzh::MakeTempDir("realtime");
-  std::string mp3 = vzh::MakeMp3(dir, "tone", 44100, 2, 1.5, "-b 128");
   std::vector<unsigned char> image;
-  ASSERT_TRUE(!mp3.empty() && vzh::ReadFileBytes(mp3, &image));
+  ASSERT_TRUE(MakeMp3Image(dir, "tone", 44100, 2, 1.5, "-b 128", &image));
   vzh::RemoveTree(dir);
   // A block lasts 93 ms and the track holds 109 ms: a stall of 40 ms or more
   // spoils the attempt, which is then repeated.
@@ -119,12 +127,9 @@ const unsigned char kMelody[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 
 TEST(SoundObject, MonoMelodyThenStereoMp3ReopensTheDevice) {
   std::string dir = vzh::MakeTempDir("melody");
   std::string wav = dir + "/out.wav";
-  setenv("VZ_AUDIO_OUT", wav.c_str(), 1);
-  setenv("VZ_AUDIO_FAST", "1", 1);
-  setenv("VZ_LOG", "off", 1);
-  std::string mp3 = vzh::MakeMp3(dir, "tone", 44100, 2, 0.5, "-b 128");
+  RenderInto(wav);
   std::vector<unsigned char> image;
-  ASSERT_TRUE(!mp3.empty() && vzh::ReadFileBytes(mp3, &image));
+  ASSERT_TRUE(MakeMp3Image(dir, "tone", 44100, 2, 0.5, "-b 128", &image));
   Direct d;
   // No check of the kind while it plays: with audio writes not waiting for
   // real time, the output thread may finish the melody before PlaySound's
@@ -154,12 +159,9 @@ TEST(SoundObject, MonoMelodyThenStereoMp3ReopensTheDevice) {
 // melody's, and later steps do nothing.
 TEST(SoundObject, Mp3WhoseDeviceFailsToOpenDoesNotStart) {
   std::string dir = vzh::MakeTempDir("no-device");
-  setenv("VZ_AUDIO_OUT", "null", 1);
-  setenv("VZ_AUDIO_FAST", "1", 1);
-  setenv("VZ_LOG", "off", 1);
-  std::string mp3 = vzh::MakeMp3(dir, "tone", 44100, 2, 0.3, "-b 128");
+  RenderInto("null");
   std::vector<unsigned char> image;
-  ASSERT_TRUE(!mp3.empty() && vzh::ReadFileBytes(mp3, &image));
+  ASSERT_TRUE(MakeMp3Image(dir, "tone", 44100, 2, 0.3, "-b 128", &image));
   Direct d;
   android::AudioTrack::FailNextSet(android::NO_INIT);
   EXPECT_EQ(d.sound.PlaySound(image.data(), image.size(), 1), 0);
@@ -177,9 +179,7 @@ TEST(SoundObject, Mp3WhoseDeviceFailsToOpenDoesNotStart) {
 // A stream format whose rate code names no rate opens the device at rate 0,
 // which the track takes as its output's own rate.
 TEST(SoundObject, UnknownRateCodeOpensTheDeviceAtRateZero) {
-  setenv("VZ_AUDIO_OUT", "null", 1);
-  setenv("VZ_AUDIO_FAST", "1", 1);
-  setenv("VZ_LOG", "off", 1);
+  RenderInto("null");
   Direct d;
   d.sound.Initialize(&d.host, 8, 1);
   ASSERT_EQ(d.sound.OpenStreamSoundDevice(), 1);
@@ -193,9 +193,7 @@ TEST(SoundObject, UnknownRateCodeOpensTheDeviceAtRateZero) {
 TEST(SoundObject, OpenWhoseBlocksCannotBeAllocatedFails) {
   std::string dir = vzh::MakeTempDir("no-blocks");
   std::string wav = dir + "/out.wav";
-  setenv("VZ_AUDIO_OUT", wav.c_str(), 1);
-  setenv("VZ_AUDIO_FAST", "1", 1);
-  setenv("VZ_LOG", "off", 1);
+  RenderInto(wav);
   Direct d;
   g_nothrowArraysBeforeFailure = 2;  // the third of the eight blocks
   EXPECT_EQ(d.sound.OpenStreamSoundDevice(), 0);
@@ -225,8 +223,7 @@ TEST(SoundObject, AlarmStepsFeedTheLatestSoundObject) {
 
   std::string dir = vzh::MakeTempDir("alarm");
   std::string wav = dir + "/out.wav";
-  setenv("VZ_AUDIO_OUT", wav.c_str(), 1);
-  setenv("VZ_AUDIO_FAST", "1", 1);
+  RenderInto(wav);
   Direct d;
   ASSERT_EQ(d.sound.OpenStreamSoundDevice(), 1);
   UnixSoundOSS(&d.sound).Unload();  // from here on only the alarm feeds
@@ -263,13 +260,10 @@ TEST(SoundObject, AlarmStepsFeedTheLatestSoundObject) {
 // engine starts meanwhile must never be the one playing when the engine hears
 // "finished", or the engine takes its new sound for ended.
 TEST(SoundObject, EndReportNeverComesWhileANewerSoundPlays) {
-  setenv("VZ_AUDIO_OUT", "null", 1);
-  setenv("VZ_AUDIO_FAST", "1", 1);
-  setenv("VZ_LOG", "off", 1);
+  RenderInto("null");
   std::string dir = vzh::MakeTempDir("end-report");
-  std::string mp3 = vzh::MakeMp3(dir, "blip", 22050, 1, 0.05, "-b 32");
   std::vector<unsigned char> image;
-  ASSERT_TRUE(!mp3.empty() && vzh::ReadFileBytes(mp3, &image));
+  ASSERT_TRUE(MakeMp3Image(dir, "blip", 22050, 1, 0.05, "-b 32", &image));
   vzh::RemoveTree(dir);
   Direct d;
   std::atomic<int> reports(0), whilePlaying(0);

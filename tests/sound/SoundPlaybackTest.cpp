@@ -17,16 +17,14 @@ namespace {
 
 using soundtest::Session;
 
-class SoundPlayback : public ::testing::Test {
+class SoundPlayback : public soundtest::WavSinkTest {
  protected:
+  SoundPlayback() : WavSinkTest("sound-playback") {}
   void SetUp() override {
-    dir = vzh::MakeTempDir("sound-playback");
-    ASSERT_FALSE(dir.empty());
-    wav = dir + "/out.wav";
-    soundtest::RenderInto(wav);
+    WavSinkTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_FALSE(vzh::SoundDecoderLibraryPath().empty()) << "decoder library not built";
   }
-  void TearDown() override { vzh::RemoveTree(dir); }
 
   // A tone made by sox and lame; fails the test when the tools fail.
   std::vector<unsigned char> Mp3(const std::string& name, int rate, int channels, double seconds,
@@ -45,7 +43,6 @@ class SoundPlayback : public ::testing::Test {
     return stat(wav.c_str(), &st) == 0;
   }
 
-  std::string dir, wav;
   std::map<std::string, std::string> paths;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // One library instance with the sound decoder library, playing into a WAV
 // sink as fast as it decodes: the set-up of the sound integration tests.
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <string>
@@ -19,12 +20,34 @@ inline int Count(const vzh::RecordingEngine& engine, const std::string& call) {
   return n;
 }
 
-// Points the sink at `wav` and turns real-time pacing off.
-inline void RenderInto(const std::string& wav) {
-  setenv("VZ_AUDIO_OUT", wav.c_str(), 1);
-  setenv("VZ_AUDIO_FAST", "1", 1);
+enum class Pacing { kFast, kRealTime };
+
+// Points the sink at `out` (a WAV file's path, or "null" to discard what
+// plays), writing as fast as it decodes unless asked for real time, and
+// quiets the log.
+inline void RenderInto(const std::string& out, Pacing pacing = Pacing::kFast) {
+  setenv("VZ_AUDIO_OUT", out.c_str(), 1);
+  setenv("VZ_AUDIO_FAST", pacing == Pacing::kFast ? "1" : "0", 1);
   setenv("VZ_LOG", "off", 1);
 }
+
+// A fresh directory for the test, with the sink rendering into its out.wav.
+class WavSinkTest : public ::testing::Test {
+ protected:
+  explicit WavSinkTest(const char* dirPrefix) : m_dirPrefix(dirPrefix) {}
+  void SetUp() override {
+    dir = vzh::MakeTempDir(m_dirPrefix);
+    ASSERT_FALSE(dir.empty());
+    wav = dir + "/out.wav";
+    RenderInto(wav);
+  }
+  void TearDown() override { vzh::RemoveTree(dir); }
+
+  std::string dir, wav;
+
+ private:
+  const char* m_dirPrefix;
+};
 
 struct Session {
   vzh::Harness h;

@@ -13,17 +13,9 @@ namespace {
 
 using soundtest::Session;
 
-class StreamSound : public ::testing::Test {
+class StreamSound : public soundtest::WavSinkTest {
  protected:
-  void SetUp() override {
-    dir = vzh::MakeTempDir("stream-sound");
-    ASSERT_FALSE(dir.empty());
-    wav = dir + "/out.wav";
-    soundtest::RenderInto(wav);
-  }
-  void TearDown() override { vzh::RemoveTree(dir); }
-
-  std::string dir, wav;
+  StreamSound() : WavSinkTest("stream-sound") {}
 };
 
 // A 16384-byte block (4096 stereo frames) whose every sample is `mark`.

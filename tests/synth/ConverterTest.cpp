@@ -64,7 +64,9 @@ TEST(Converter, GeneralMidiSoundFont) {
   std::set<uint32_t> melodic, drums;
   for (const dls::Instrument& ins : set.instruments) {
     (ins.bank == 0 ? melodic : drums).insert(ins.program);
-    if (ins.bank != 0) EXPECT_EQ(ins.bank, 0x80000000u);
+    if (ins.bank != 0) {
+      EXPECT_EQ(ins.bank, 0x80000000u);
+    }
     EXPECT_TRUE(ins.hasArticulation);
     EXPECT_EQ(ins.connections.size(), 4u);
     for (const dls::Region& r : ins.regions) {

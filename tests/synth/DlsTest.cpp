@@ -189,14 +189,6 @@ bool Rename(Bytes* image, const char* from, const char* to) {
   return false;
 }
 
-bool AttachImage(const Bytes& image) {
-  std::string path = WriteTempFile(image, ".dls");
-  setenv("VZ_DLS", path.c_str(), 1);
-  int attached = CPatchManager::GetInstance()->OpenPatchsetFile();
-  unlink(path.c_str());
-  return attached == 1;
-}
-
 TEST_F(Dls, MissingChunksSilenceTheNote) {
   dls::Set set;
   set.waves.push_back(Wave16(std::vector<int16_t>(100, 1000)));

@@ -194,15 +194,11 @@ TEST_F(Generator, FineTuneRuleAndSilentCases) {
   double ratio = (2 * fU - std::trunc(std::pow(2.0, 100 / 1200.0) * fU)) / fU;
   std::vector<int16_t> ramp = Ramp(2000);
   size_t total = size_t(2000 * ratio);
-  std::vector<int> s(total);
-  double position = 0;
-  for (size_t j = 0; j < total; ++j, position += 1 / ratio)
-    s[j] = ramp[std::min<size_t>(size_t(position + 0.5), 1999)];
   unsigned long extra;
   ASSERT_LT(ratio, 1.0);  // raised pitch: fewer output frames per source frame
-  // Below 1 the source frames are placed onto the output instead.
+  // Below 1 every source frame is placed onto its nearest output frame.
   std::vector<int> placed(total, 0);
-  position = 0;
+  double position = 0;
   for (size_t i = 0; i < 2000; ++i, position += ratio)
     placed[std::min<size_t>(size_t(position + 0.5), total - 1)] = ramp[i];
   EXPECT_EQ(Render(7, 60, 127, 100, &extra, total), Faded(placed, 1.0));

@@ -30,6 +30,22 @@ size_t Count(const CMidiRenderer& r) {
   return n;
 }
 
+// Attaches a set of one instrument: a steady wave looped over [100, 300),
+// held at full level and released over `releaseTimeCents`.
+bool AttachLoopedTone(int32_t releaseTimeCents) {
+  dls::Set set;
+  set.waves.push_back(Wave16(std::vector<int16_t>(400, 20000)));
+  dls::Instrument ins;
+  dls::Region region;
+  region.loops = {{100, 200}};
+  ins.regions.push_back(region);
+  ins.hasArticulation = true;
+  ins.connections = {{0, 0, dls::kDestSustain, 0, 1000 * 65536},
+                     {0, 0, dls::kDestRelease, 0, releaseTimeCents}};
+  set.instruments.push_back(ins);
+  return AttachSet(set);
+}
+
 TEST(Renderer, RangesSplitANoteAtTheirBoundary) {
   CMidiRenderer renderer;
   renderer.AddNote(BuiltNote(100, 200, 1000));
@@ -86,17 +102,7 @@ TEST(Renderer, FilterAndFinishedNotes) {
 // at its start, its release tail follows without a gap even inside the range
 // that built it, and Decompress always advances by the frames asked for.
 TEST(Renderer, MelodyThroughDecompress) {
-  dls::Set set;
-  set.waves.push_back(Wave16(std::vector<int16_t>(400, 20000)));
-  dls::Instrument ins;
-  dls::Region region;
-  region.loops = {{100, 200}};
-  ins.regions.push_back(region);
-  ins.hasArticulation = true;
-  ins.connections = {{0, 0, dls::kDestSustain, 0, 1000 * 65536},
-                     {0, 0, dls::kDestRelease, 0, -2 * 78643200}};  // a quarter second
-  set.instruments.push_back(ins);
-  ASSERT_TRUE(AttachSet(set));
+  ASSERT_TRUE(AttachLoopedTone(-2 * 78643200));  // a quarter second
 
   Bytes melody = Concat({SmfHeader(480), Track({0, 0x90, 60, 127, 0x83, 0x60, 0x80, 60, 0,
                                                 0, 0x90, 60, 127, 0x83, 0x60, 0x80, 60, 0})});
@@ -126,17 +132,7 @@ TEST(Renderer, MelodyThroughDecompress) {
 }
 
 TEST(Renderer, ShortNoteKeepsItsTailInTheRangeThatBuildsIt) {
-  dls::Set set;
-  set.waves.push_back(Wave16(std::vector<int16_t>(400, 20000)));
-  dls::Instrument ins;
-  dls::Region region;
-  region.loops = {{100, 200}};
-  ins.regions.push_back(region);
-  ins.hasArticulation = true;
-  ins.connections = {{0, 0, dls::kDestSustain, 0, 1000 * 65536},
-                     {0, 0, dls::kDestRelease, 0, -3 * 78643200}};
-  set.instruments.push_back(ins);
-  ASSERT_TRUE(AttachSet(set));
+  ASSERT_TRUE(AttachLoopedTone(-3 * 78643200));  // an eighth of a second
   // 100 ticks of 22 samples, all inside the first range of 8192 frames.
   Parsed parsed(Concat({SmfHeader(480), Track({0, 0x90, 60, 127, 100, 0x80, 60, 0})}));
   unsigned long extra = 0;

@@ -103,39 +103,47 @@ TEST(SmfTiming, TempoMapAndNoteEvents) {
   }
 }
 
+// What the one note of a melody took from its channel when it started.
+struct NoteState {
+  unsigned key, velocity, volume, program, bank, drum;
+};
+
+void ExpectOneNote(const Parsed& parsed, const NoteState& expected) {
+  std::vector<NoteTimes> notes = parsed.notes();
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].key, expected.key);
+  EXPECT_EQ(notes[0].velocity, expected.velocity);
+  EXPECT_EQ(notes[0].volume, expected.volume);
+  EXPECT_EQ(notes[0].program, expected.program);
+  EXPECT_EQ(notes[0].bank, expected.bank);
+  EXPECT_EQ(notes[0].drum, expected.drum);
+}
+
 struct StateCase {
   const char* name;
   Bytes events;
-  unsigned key, velocity, volume, program, bank, drum;
+  NoteState state;
 };
 
 TEST(SmfChannelState, ControllersProgramsAndDataBytes) {
   const StateCase cases[] = {
-      {"defaults: volume 100 × expression 127", On(0, 0, 60, 90), 60, 90, 100, 0, 0, 0},
+      {"defaults: volume 100 × expression 127", On(0, 0, 60, 90), {60, 90, 100, 0, 0, 0}},
       {"volume 127, expression 64", Concat({Cc(0, 0, 7, 127), Cc(0, 0, 11, 64), On(0, 0, 60, 90)}),
-       60, 90, 64, 0, 0, 0},
+       {60, 90, 64, 0, 0, 0}},
       {"controller 121 resets volume and expression",
-       Concat({Cc(0, 0, 7, 20), Cc(0, 0, 11, 20), Cc(0, 0, 121, 0), On(0, 0, 60, 90)}), 60, 90, 100,
-       0, 0, 0},
+       Concat({Cc(0, 0, 7, 20), Cc(0, 0, 11, 20), Cc(0, 0, 121, 0), On(0, 0, 60, 90)}),
+       {60, 90, 100, 0, 0, 0}},
       {"bank select MSB 1, LSB 2 and program 5",
-       Concat({Cc(0, 3, 0, 1), Cc(0, 3, 32, 2), {0, 0xC3, 5}, On(0, 3, 60, 90)}), 60, 90, 100, 5, 130,
-       0},
-      {"channel 9 plays drums", On(0, 9, 36, 90), 36, 90, 100, 0, 0, 1},
+       Concat({Cc(0, 3, 0, 1), Cc(0, 3, 32, 2), {0, 0xC3, 5}, On(0, 3, 60, 90)}),
+       {60, 90, 100, 5, 130, 0}},
+      {"channel 9 plays drums", On(0, 9, 36, 90), {36, 90, 100, 0, 0, 1}},
       {"data bytes lose a stray top bit",
-       Concat({{0, 0xC0, 0xFF}, Cc(0, 0, 7, 0xFF), Cc(0, 0, 11, 0xFF), On(0, 0, 0xC5, 0xFF)}), 0x45,
-       0x7F, 127, 127, 0, 0},
+       Concat({{0, 0xC0, 0xFF}, Cc(0, 0, 7, 0xFF), Cc(0, 0, 11, 0xFF), On(0, 0, 0xC5, 0xFF)}),
+       {0x45, 0x7F, 127, 127, 0, 0}},
   };
   for (const StateCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Parsed parsed(Smf(480, {c.events}));
-    std::vector<NoteTimes> notes = parsed.notes();
-    ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0].key, c.key);
-    EXPECT_EQ(notes[0].velocity, c.velocity);
-    EXPECT_EQ(notes[0].volume, c.volume);
-    EXPECT_EQ(notes[0].program, c.program);
-    EXPECT_EQ(notes[0].bank, c.bank);
-    EXPECT_EQ(notes[0].drum, c.drum);
+    ExpectOneNote(Parsed(Smf(480, {c.events})), c.state);
   }
 }
 
@@ -186,28 +194,19 @@ TEST(MfiTiming, NotesTempoAndTracks) {
 }
 
 TEST(MfiChannelState, SoundSourceEvents) {
-  struct Case {
-    const char* name;
-    Bytes track;
-    unsigned key, velocity, volume, program, drum;
-  } cases[] = {
+  // MFi melodies select no bank: every note plays from bank 0.
+  const StateCase cases[] = {
       {"bank type 3 adds 64 to the program, volume x × 2",
-       {0, 0xFF, 0xE1, 3, 0, 0xFF, 0xE0, 5, 0, 0xFF, 0xE2, 0x20, 0, 0x05, 1}, 50, 127, 64, 69, 0},
-      {"volume of all channels keeps seven bits", {0, 0xFF, 0xB0, 200, 0, 0x05, 1}, 50, 127, 72, 0,
-       0},
-      {"sound source of channel 16 or more is ignored",
-       {0, 0xFF, 0xE0, 0xC5, 0, 0x05, 1}, 50, 127, 100, 0, 0},
+       {0, 0xFF, 0xE1, 3, 0, 0xFF, 0xE0, 5, 0, 0xFF, 0xE2, 0x20, 0, 0x05, 1},
+       {50, 127, 64, 69, 0, 0}},
+      {"volume of all channels keeps seven bits", {0, 0xFF, 0xB0, 200, 0, 0x05, 1},
+       {50, 127, 72, 0, 0, 0}},
+      {"sound source of channel 16 or more is ignored", {0, 0xFF, 0xE0, 0xC5, 0, 0x05, 1},
+       {50, 127, 100, 0, 0, 0}},
   };
-  for (const Case& c : cases) {
+  for (const StateCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Parsed parsed(MfiFile({}, {c.track}));
-    std::vector<NoteTimes> notes = parsed.notes();
-    ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0].key, c.key);
-    EXPECT_EQ(notes[0].velocity, c.velocity);
-    EXPECT_EQ(notes[0].volume, c.volume);
-    EXPECT_EQ(notes[0].program, c.program);
-    EXPECT_EQ(notes[0].drum, c.drum);
+    ExpectOneNote(Parsed(MfiFile({}, {c.events})), c.state);
   }
 }
 

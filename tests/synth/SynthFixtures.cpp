@@ -89,8 +89,10 @@ std::string WriteTempFile(const Bytes& bytes, const char* suffix) {
   return written == ssize_t(bytes.size()) ? path : std::string();
 }
 
-bool AttachSet(const dls::Set& set) {
-  std::string path = WriteTempFile(dls::Write(set), ".dls");
+bool AttachSet(const dls::Set& set) { return AttachImage(dls::Write(set)); }
+
+bool AttachImage(const Bytes& image) {
+  std::string path = WriteTempFile(image, ".dls");
   if (path.empty()) return false;
   setenv("VZ_DLS", path.c_str(), 1);
   int attached = CPatchManager::GetInstance()->OpenPatchsetFile();

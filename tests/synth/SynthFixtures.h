@@ -55,6 +55,8 @@ struct Parsed {
 // Writes `set` to a temporary file, points VZ_DLS at it and reattaches the
 // instrument manager. Returns false when the set could not be attached.
 bool AttachSet(const dls::Set& set);
+// The same for an image given byte by byte, damaged or not.
+bool AttachImage(const Bytes& image);
 // A 16-bit wave from sample values.
 dls::Wave Wave16(const std::vector<int16_t>& samples, uint32_t rate = 22050);
 dls::Wave Wave8(const std::vector<uint8_t>& samples, uint32_t rate = 22050);

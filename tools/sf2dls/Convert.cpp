@@ -27,6 +27,11 @@ struct Layer {
   }
   int Relative(Generator g) const { return preset->Get(g, presetGlobal->Get(g, 0)); }
   int Sum(Generator g, int fallback) const { return Absolute(g, fallback) + Relative(g); }
+  // A sample position moved by a fine offset generator and a coarse one, in
+  // steps of 32768 samples.
+  int64_t Moved(uint32_t position, Generator fine, Generator coarse) const {
+    return int64_t(position) + Absolute(fine, 0) + 32768 * int64_t(Absolute(coarse, 0));
+  }
   int RangeLow(Generator g) const {
     const Zone& own = instrument->set[g] ? *instrument : *instrumentGlobal;
     const Zone& outer = preset->set[g] ? *preset : *presetGlobal;
@@ -81,10 +86,8 @@ bool MakeRegion(const File& file, const Layer& layer, WavePool* pool, dls::Regio
   region->velocityLow = uint16_t(layer.RangeLow(kVelRange));
   region->velocityHigh = uint16_t(layer.RangeHigh(kVelRange));
   if (region->keyLow > region->keyHigh || region->velocityLow > region->velocityHigh) return false;
-  int64_t start = int64_t(sample.start) + layer.Absolute(kStartOffset, 0) +
-                  32768 * int64_t(layer.Absolute(kStartCoarseOffset, 0));
-  int64_t end = int64_t(sample.end) + layer.Absolute(kEndOffset, 0) +
-                32768 * int64_t(layer.Absolute(kEndCoarseOffset, 0));
+  int64_t start = layer.Moved(sample.start, kStartOffset, kStartCoarseOffset);
+  int64_t end = layer.Moved(sample.end, kEndOffset, kEndCoarseOffset);
   int64_t size = int64_t(file.sampleData.size());
   start = std::clamp<int64_t>(start, 0, size);
   end = std::clamp<int64_t>(end, start, size);
@@ -101,10 +104,8 @@ bool MakeRegion(const File& file, const Layer& layer, WavePool* pool, dls::Regio
   region->fineTune = int16_t(cents - 100 * semitones);
 
   int mode = layer.Absolute(kSampleModes, 0);
-  int64_t loopStart = int64_t(sample.loopStart) + layer.Absolute(kLoopStartOffset, 0) +
-                      32768 * int64_t(layer.Absolute(kLoopStartCoarseOffset, 0));
-  int64_t loopEnd = int64_t(sample.loopEnd) + layer.Absolute(kLoopEndOffset, 0) +
-                    32768 * int64_t(layer.Absolute(kLoopEndCoarseOffset, 0));
+  int64_t loopStart = layer.Moved(sample.loopStart, kLoopStartOffset, kLoopStartCoarseOffset);
+  int64_t loopEnd = layer.Moved(sample.loopEnd, kLoopEndOffset, kLoopEndCoarseOffset);
   if ((mode & 1) && loopStart >= start && loopEnd <= end && loopEnd > loopStart)
     region->loops.push_back({uint32_t(loopStart - start), uint32_t(loopEnd - loopStart)});
   return true;

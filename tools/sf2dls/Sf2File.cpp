@@ -1,9 +1,8 @@
 #include "Sf2File.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <algorithm>
 
 namespace sf2 {
 namespace {
@@ -65,29 +64,42 @@ void ReadZones(Span bags, Span gens, size_t first, size_t last, Generator link, 
   }
 }
 
+// Record sizes of the three header tables.
+constexpr size_t kPresetHeader = 38, kInstrumentHeader = 22, kSampleHeader = 46;
+
+// Calls visit(record, next) for every record of `table` but the last, which
+// only closes the table: its bag index ends the zones of the record before.
+template <typename Visit>
+void ForEachRecord(Span table, size_t recordSize, Visit visit) {
+  for (size_t i = 0; i + 1 < table.size / recordSize; ++i) {
+    const uint8_t* record = table.data + recordSize * i;
+    visit(record, record + recordSize);
+  }
+}
+
 bool ReadTables(const std::vector<std::pair<std::string, Span>>& pdta, File* file) {
   Span phdr = Find(pdta, "phdr"), pbag = Find(pdta, "pbag"), pgen = Find(pdta, "pgen");
   Span inst = Find(pdta, "inst"), ibag = Find(pdta, "ibag"), igen = Find(pdta, "igen");
   Span shdr = Find(pdta, "shdr");
-  if (phdr.size < 76 || inst.size < 44 || shdr.size < 92) return false;
-  for (size_t i = 0; i + 1 < phdr.size / 38; ++i) {
-    const uint8_t* p = phdr.data + 38 * i;
+  // Each table holds at least one record and its closing record.
+  if (phdr.size < 2 * kPresetHeader || inst.size < 2 * kInstrumentHeader ||
+      shdr.size < 2 * kSampleHeader)
+    return false;
+  ForEachRecord(phdr, kPresetHeader, [&](const uint8_t* p, const uint8_t* next) {
     Preset preset;
     preset.name = Name(p);
     preset.program = U16(p + 20);
     preset.bank = U16(p + 22);
-    ReadZones(pbag, pgen, U16(p + 24), U16(p + 38 + 24), kInstrument, &preset);
+    ReadZones(pbag, pgen, U16(p + 24), U16(next + 24), kInstrument, &preset);
     file->presets.push_back(preset);
-  }
-  for (size_t i = 0; i + 1 < inst.size / 22; ++i) {
-    const uint8_t* p = inst.data + 22 * i;
+  });
+  ForEachRecord(inst, kInstrumentHeader, [&](const uint8_t* p, const uint8_t* next) {
     Instrument instrument;
     instrument.name = Name(p);
-    ReadZones(ibag, igen, U16(p + 20), U16(p + 22 + 20), kSampleId, &instrument);
+    ReadZones(ibag, igen, U16(p + 20), U16(next + 20), kSampleId, &instrument);
     file->instruments.push_back(instrument);
-  }
-  for (size_t i = 0; i + 1 < shdr.size / 46; ++i) {
-    const uint8_t* p = shdr.data + 46 * i;
+  });
+  ForEachRecord(shdr, kSampleHeader, [&](const uint8_t* p, const uint8_t*) {
     Sample sample;
     sample.name = Name(p);
     sample.start = U32(p + 20);
@@ -99,7 +111,7 @@ bool ReadTables(const std::vector<std::pair<std::string, Span>>& pdta, File* fil
     sample.pitchCorrection = int8_t(p[41]);
     sample.type = U16(p + 44);
     file->samples.push_back(sample);
-  }
+  });
   return true;
 }
 

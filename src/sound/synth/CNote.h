@@ -29,7 +29,7 @@ class CNote {
   unsigned char m_key;
   short* m_block;  // owned, from MIDI_Malloc
   unsigned char m_velocity;
-  unsigned char m_releaseVelocity;
+  unsigned char m_releaseVelocity;  // recorded when the note stops; not used for sound
   unsigned char m_volume;
   unsigned short m_bankKey;
   unsigned char m_program;

@@ -44,6 +44,24 @@ unsigned char* ReadWholeFile(const std::string& path, size_t* size) {
   return data;
 }
 
+// Calls visit(list) for each "LIST" of type `type` inside the top-level list
+// `outer` of the image's RIFF, in file order. False when the image holds no
+// RIFF; a RIFF without `outer` visits nothing.
+template <class Visit>
+bool ForEachListIn(const DlsChunks& dls, const char* outer, const char* type, Visit visit) {
+  const unsigned char* riff = dls.FindRIFF();
+  if (riff == nullptr) return false;
+  const unsigned char* parent = dls.FindList(riff, dls.GetChunkLen(riff), outer, 4);
+  if (parent == nullptr) return true;
+  uint32_t parentLength = dls.GetChunkLen(parent);
+  for (const unsigned char* list = dls.FindList(parent, parentLength, type, 4); list != nullptr;) {
+    visit(list);
+    uint64_t next = dls.NextOffset(parent, list);
+    list = next < parentLength ? dls.FindList(parent, parentLength, type, uint32_t(next)) : nullptr;
+  }
+  return true;
+}
+
 }  // namespace
 
 CPatchManager* CPatchManager::GetInstance() {
@@ -106,45 +124,26 @@ void CPatchManager::DetachImage() {
 
 int CPatchManager::PreloadInstruments() {
   DlsChunks dls(m_imageStart, m_imageEnd);
-  const unsigned char* riff = dls.FindRIFF();
-  if (riff == nullptr) return 0;
-  const unsigned char* lins = dls.FindList(riff, dls.GetChunkLen(riff), "lins", 4);
-  if (lins == nullptr) return 1;
-  uint32_t linsLength = dls.GetChunkLen(lins);
-  for (const unsigned char* ins = dls.FindList(lins, linsLength, "ins ", 4); ins != nullptr;) {
-    uint32_t length = dls.GetChunkLen(ins);
-    const unsigned char* insh = dls.FindSubChunk(ins, length, "insh", 4);
+  return ForEachListIn(dls, "lins", "ins ", [&](const unsigned char* ins) {
+    const unsigned char* insh = dls.FindSubChunk(ins, dls.GetChunkLen(ins), "insh", 4);
     if (insh != nullptr) CPatchBank::AddInstrument(dls.Data32(insh, 4), dls.Data32(insh, 8) & 0x7F, ins);
-    uint64_t next = dls.NextOffset(lins, ins);
-    ins = next < linsLength ? dls.FindList(lins, linsLength, "ins ", uint32_t(next)) : nullptr;
-  }
-  return 1;
+  });
 }
 
 int CPatchManager::PreloadSamples() {
   DlsChunks dls(m_imageStart, m_imageEnd);
-  const unsigned char* riff = dls.FindRIFF();
-  if (riff == nullptr) return 0;
-  const unsigned char* pool = dls.FindList(riff, dls.GetChunkLen(riff), "wvpl", 4);
-  if (pool == nullptr) return 1;
-  uint32_t poolLength = dls.GetChunkLen(pool);
   // Two walks: count the waves, then fill one entry per wave in file order.
-  for (int fill = 0; fill < 2; ++fill) {
-    uint32_t count = 0;
-    for (const unsigned char* wave = dls.FindList(pool, poolLength, "wave", 4); wave != nullptr;) {
-      uint32_t length = dls.GetChunkLen(wave);
-      if (fill) m_waveTable[count] = ReadWave(dls, wave, length);
-      ++count;
-      uint64_t next = dls.NextOffset(pool, wave);
-      wave = next < poolLength ? dls.FindList(pool, poolLength, "wave", uint32_t(next)) : nullptr;
-    }
-    if (!fill) {
-      uint64_t bytes = uint64_t(count) * sizeof(CWaveEntry);
-      m_waveTable = bytes <= 0x7FFFFFFF ? static_cast<CWaveEntry*>(MIDI_Malloc(int(bytes))) : nullptr;
-      if (m_waveTable == nullptr) return 1;
-      m_waveCount = count;
-    }
-  }
+  uint32_t count = 0;
+  if (!ForEachListIn(dls, "wvpl", "wave", [&](const unsigned char*) { ++count; })) return 0;
+  if (count == 0) return 1;
+  uint64_t bytes = uint64_t(count) * sizeof(CWaveEntry);
+  m_waveTable = bytes <= 0x7FFFFFFF ? static_cast<CWaveEntry*>(MIDI_Malloc(int(bytes))) : nullptr;
+  if (m_waveTable == nullptr) return 1;
+  m_waveCount = count;
+  uint32_t filled = 0;
+  ForEachListIn(dls, "wvpl", "wave", [&](const unsigned char* wave) {
+    m_waveTable[filled++] = ReadWave(dls, wave, dls.GetChunkLen(wave));
+  });
   return 1;
 }
 

@@ -14,7 +14,7 @@ struct CSampleInfo {
   int16_t m_fineTune;  // cents
   uint32_t m_loopStart;
   uint32_t m_loopLength;  // 0: no loop
-  unsigned char m_drum;
+  unsigned char m_drum;  // the note's drum flag; the generator does not read it
   unsigned char m_hasArticulation;
   // DLS envelope: times in absolute time cents, sustain in 0.1 % × 65536.
   int32_t m_attackTime;

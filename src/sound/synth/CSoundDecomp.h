@@ -28,6 +28,6 @@ class CSoundDecomp {
   virtual int SetupSelf(CSound* sound, bool flag);
 
  protected:
-  const unsigned char* m_imageData;
+  const unsigned char* m_imageData;  // m_sound's image, as of the last Setup
   CSound* m_sound;
 };

@@ -6,16 +6,14 @@ namespace {
 
 // Ticks per quarter note by the low four bits of a tempo status; 0 marks the
 // two codes that name no time base.
-const uint32_t TimeBases[16] = {6, 12, 24, 48, 96, 192, 384, 0, 15, 30, 60, 120, 240, 480, 960, 0};
+const uint32_t kTimeBases[16] = {6, 12, 24, 48, 96, 192, 384, 0, 15, 30, 60, 120, 240, 480, 960, 0};
 
 }  // namespace
 
 void CMidiDecomp::ReadMeloHeader() {
   uint16_t headerLength = ReadU16();
   uint64_t headerEnd = uint64_t(m_position) + headerLength;
-  ReadU8();
-  ReadU8();
-  ReadU8();
+  SkipBytes(3);  // types and track count: the tracks are read as they come
   if (headerEnd > m_length || headerEnd <= m_position) return;
   // A sub-chunk header that does not fit ends the header.
   while (m_position < headerEnd && Remaining(6)) {
@@ -121,7 +119,7 @@ void CMidiDecomp::HandleSoundSourceAll(unsigned char n, unsigned char v) {
 void CMidiDecomp::HandleTempo(unsigned char n, unsigned char v) {
   m_meloTempo = v < 20 ? 20 : v;
   // The two codes without a time base keep the one in force.
-  if (TimeBases[n] != 0) m_meloTimeBase = TimeBases[n];
+  if (kTimeBases[n] != 0) m_meloTimeBase = kTimeBases[n];
 }
 
 void CMidiDecomp::HandlePerformance(unsigned char n, unsigned char v) {

@@ -6,7 +6,7 @@
 // frames overwrite earlier ones there. Positions no frame reaches are left as
 // they are; they all lie at the end, from the returned count on.
 unsigned long Upsample(const short* source, short* destination, unsigned long sourceCount,
-              unsigned long destinationCount, double ratio);
+                       unsigned long destinationCount, double ratio);
 // ratio >= 1: every output frame takes its nearest source frame (none when
 // there is no source frame).
 void Downsample(const short* source, short* destination, unsigned long sourceCount,

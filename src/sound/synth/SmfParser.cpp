@@ -137,7 +137,7 @@ void CMidiDecomp::HandleMetaEvent(unsigned char type, uint32_t length) {
     // all of them before the notes are timed.
     if (m_collectingTempo && !m_smpte) m_tempoEvents.push_back({m_currentTick, tempo, m_division});
   } else if (type == 0x59) {
-    ReadU8();
+    ReadU8();  // key signature: sharps or flats, and major or minor; not used
     ReadU8();
   } else {
     SkipBytes(length);
