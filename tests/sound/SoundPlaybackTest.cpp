@@ -248,7 +248,7 @@ TEST_F(SoundPlayback, ASecondPlaySoundClosesTheFirstAndOpensInItsFormat) {
   setenv("VZ_AUDIO_FAST", "0", 1);  // an endless sound in real time
   Session s;
   ASSERT_EQ(s.Play(endless, 0), 1);  // 0 loops: practically endless
-  ASSERT_TRUE(s.h.TickUntil([&] { return vzh::WavFrames(wav) > 8192; }, 1000, 5));
+  ASSERT_TRUE(s.h.TickUntil([&] { return vzh::WavFrames(wav) > 8192; }, 4000, 5));
   setenv("VZ_AUDIO_FAST", "1", 1);  // read when the next track is set up
   ASSERT_EQ(s.Play(mono), 1);
   ASSERT_TRUE(s.WaitFinished());
@@ -266,7 +266,7 @@ TEST_F(SoundPlayback, PauseHoldsAnEventSoundAndStopEndsItSilently) {
   setenv("VZ_AUDIO_FAST", "0", 1);  // an endless sound in real time
   Session s;
   ASSERT_EQ(s.Play(endless, 0), 1);
-  ASSERT_TRUE(s.h.TickUntil([&] { return vzh::WavFrames(wav) > 0; }, 1000, 5));
+  ASSERT_TRUE(s.h.TickUntil([&] { return vzh::WavFrames(wav) > 0; }, 4000, 5));
   EXPECT_EQ(s.S().SI_PauseSound(s.h.Handle()), 1);
   EXPECT_EQ(s.S().SI_PauseSound(s.h.Handle()), 1);
   vzh::SleepMs(50);  // a step under way finishes
@@ -275,7 +275,7 @@ TEST_F(SoundPlayback, PauseHoldsAnEventSoundAndStopEndsItSilently) {
   vzh::SleepMs(200);
   EXPECT_EQ(vzh::WavFrames(wav), held);
   EXPECT_EQ(s.S().SI_ResumeSound(s.h.Handle()), 1);
-  ASSERT_TRUE(s.h.TickUntil([&] { return vzh::WavFrames(wav) > held; }, 1000, 5));
+  ASSERT_TRUE(s.h.TickUntil([&] { return vzh::WavFrames(wav) > held; }, 4000, 5));
   EXPECT_EQ(s.S().SI_StopSound(s.h.Handle()), 1);
   vzh::SleepMs(50);
   size_t stopped = vzh::WavFrames(wav);

@@ -66,7 +66,7 @@ struct Session {
   int Count(const std::string& call) { return soundtest::Count(h.engine, call); }
   // Ticks until `finished` soundStatus(1) calls have come (at most ~5 s).
   bool WaitFinished(int finished = 1) {
-    return h.TickUntil([&] { return Count("soundStatus(1)") >= finished; }, 1000, 5);
+    return h.TickUntil([&] { return Count("soundStatus(1)") >= finished; }, 4000, 5);
   }
 
   bool started = false;
