@@ -7,7 +7,7 @@
 #include "sound/SoundObject.h"
 
 void SoundObject::InitializeSoundLibrary() {
-  MPLock hold(*m_bufferLock);  // the output thread reads the entry points
+  EngineBufferLock hold(*this);  // the output thread reads the entry points
   if (m_createDecompressor != nullptr || m_host == nullptr) return;
   const char* path = m_host->getSoundLibraryPath();
   if (m_soundLibrary != nullptr) {

@@ -46,6 +46,7 @@ bool HasTag(const void* data, unsigned long length, const char* tag) {
 SoundObject::SoundObject()
     : m_bufferLock(new MPCriticalSection(false)),
       m_stateLock(false),
+      m_bufferWaiters(0),
       m_paused(false),
       m_host(nullptr),
       m_remainingSamples(0),
@@ -113,7 +114,7 @@ void SoundObject::ComputeGeometry(const EI_StreamSoundInfo& format) {
 // other instance has opened the shared track since: it would never be fed.
 int SoundObject::InitializePlatformSound(const EI_StreamSoundInfo& format) {
   MPLock state(m_stateLock);
-  MPLock buffers(*m_bufferLock);
+  EngineBufferLock buffers(*this);
   if (m_deviceOpen) {
     if (SameFormat(format, m_deviceFormat) && m_device.OwnsTrack()) return 1;
     ReleaseDevice();
@@ -144,7 +145,7 @@ int SoundObject::InitializePlatformSound(const EI_StreamSoundInfo& format) {
 // Closes the device and frees the ring, under both locks.
 void SoundObject::ReleaseDevice() {
   MPLock state(m_stateLock);
-  MPLock buffers(*m_bufferLock);
+  EngineBufferLock buffers(*this);
   m_deviceOpen = false;
   m_device.CloseDevice();
   for (int i = 0; i < kBufferCount; ++i) {
@@ -167,7 +168,7 @@ int SoundObject::ClosePlatformSound() {
 
 int SoundObject::PlaySound(const void* data, unsigned long length, unsigned long loops) {
   MPLock state(m_stateLock);
-  MPLock buffers(*m_bufferLock);
+  EngineBufferLock buffers(*this);
   ++m_soundSerial;
   if (m_kind != kNone) ClosePlatformSound();
   if (HasTag(data, length, "LXSR")) {
@@ -286,7 +287,7 @@ int SoundObject::CloseStreamSoundDevice() {
 // the device closed there is nowhere to copy it, and the block is ignored.
 int SoundObject::PlayStreamSoundBuffer(const void* block) {
   MPLock state(m_stateLock);
-  MPLock buffers(*m_bufferLock);
+  EngineBufferLock buffers(*this);
   if (!m_deviceOpen || block == nullptr || m_writeIndex < 0) return 1;
   RingBuffer& target = m_buffers[m_writeIndex];
   std::memcpy(target.block, block, static_cast<size_t>(m_bufferBytes));

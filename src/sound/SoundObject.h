@@ -76,6 +76,20 @@ class SoundObject : public GenTimerListener {
     int32_t length;  // valid bytes
   };
 
+  // Holds m_bufferLock for an engine-side call, counted in m_bufferWaiters
+  // while it waits.
+  class EngineBufferLock {
+   public:
+    explicit EngineBufferLock(SoundObject& sound);
+    ~EngineBufferLock();
+    EngineBufferLock(const EngineBufferLock&) = delete;
+    EngineBufferLock& operator=(const EngineBufferLock&) = delete;
+
+   private:
+    SoundObject& m_sound;
+  };
+  void LetWaitingCallsIn();
+
   void InitializeSoundLibrary();
   int InitializePlatformSound(const EI_StreamSoundInfo& format);
   int ClosePlatformSound();
@@ -96,6 +110,7 @@ class SoundObject : public GenTimerListener {
 
   MPCriticalSection* m_bufferLock;  // the ring, the decoders, an event sound's progress
   MPCriticalSection m_stateLock;    // device open and close, the start of a sound
+  std::atomic<int> m_bufferWaiters;  // engine-side calls waiting for m_bufferLock
   std::atomic<bool> m_paused;
   WMClientInterface* m_host;
   int32_t m_remainingSamples;  // guarded by m_bufferLock

@@ -2,12 +2,32 @@
 // buffers (engine's timer tick).
 #include "sound/SoundObject.h"
 
+#include <unistd.h>
+
 #include "sound/synth/CMidiDecomp.h"
+
+SoundObject::EngineBufferLock::EngineBufferLock(SoundObject& sound) : m_sound(sound) {
+  ++m_sound.m_bufferWaiters;
+  m_sound.m_bufferLock->Lock();
+  --m_sound.m_bufferWaiters;
+}
+
+SoundObject::EngineBufferLock::~EngineBufferLock() { m_sound.m_bufferLock->Unlock(); }
+
+// The output thread takes the buffer lock again straight after each write,
+// which blocks for as long as the samples last, and a mutex promises no
+// order: an engine call waiting for the lock could wait as long as the sound
+// plays. So a step first lets a waiting call take the lock (bounded, in case
+// the waiter is held up elsewhere).
+void SoundObject::LetWaitingCallsIn() {
+  for (int i = 0; i < 1000 && m_bufferWaiters.load() > 0; ++i) usleep(10);
+}
 
 int SoundObject::FillSoundBuffer() {
   bool finished = false;
   uint32_t sound = 0;
   int progressed = 0;
+  LetWaitingCallsIn();
   {
     MPLock hold(*m_bufferLock);
     // Checked again under the lock: a caller that saw the object unpaused

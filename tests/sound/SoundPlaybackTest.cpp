@@ -261,6 +261,23 @@ TEST_F(SoundPlayback, ASecondPlaySoundClosesTheFirstAndOpensInItsFormat) {
   EXPECT_EQ(out.Frames(), reference.Frames());
 }
 
+// The output thread takes the ring's lock again right after each blocking
+// write; engine calls that need the lock must still get it while a sound
+// plays in real time, not wait as long as the sound lasts.
+TEST_F(SoundPlayback, EngineCallsGetTheRingWhileARealTimeSoundPlays) {
+  std::vector<unsigned char> endless = Mp3("endless", 44100, 2, 0.5, "-b 128");
+  setenv("VZ_AUDIO_FAST", "0", 1);
+  Session s;
+  for (int i = 0; i < 6; ++i) {
+    size_t before = vzh::WavFrames(wav);
+    ASSERT_EQ(s.Play(endless, 0), 1) << "start " << i;
+    ASSERT_TRUE(s.h.TickUntil([&] { return vzh::WavFrames(wav) > before; }, 4000, 5)) << "start " << i;
+  }
+  EXPECT_EQ(s.S().SI_StopSound(s.h.Handle()), 1);
+  EXPECT_EQ(s.Count("soundStatus(0)"), 6);
+  EXPECT_EQ(s.Count("soundStatus(1)"), 0);
+}
+
 TEST_F(SoundPlayback, PauseHoldsAnEventSoundAndStopEndsItSilently) {
   std::vector<unsigned char> endless = Mp3("endless", 44100, 2, 0.5, "-b 128");
   setenv("VZ_AUDIO_FAST", "0", 1);  // an endless sound in real time
