@@ -3,13 +3,13 @@
 the folder given as argument. Prints "PORT <n>" once listening and serves
 until it is killed or its standard input closes."""
 import logging
-import os
 import sys
-import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
+
+from serve_loopback import serve_until_stdin_closes
 
 
 def main():
@@ -20,14 +20,7 @@ def main():
     handler.authorizer = authorizer
     handler.masquerade_address = None
     server = FTPServer(("127.0.0.1", 0), handler)
-    print("PORT %d" % server.address[1], flush=True)
-
-    def watch_stdin():
-        sys.stdin.read()
-        os._exit(0)
-
-    threading.Thread(target=watch_stdin, daemon=True).start()
-    server.serve_forever()
+    serve_until_stdin_closes(server, server.address[1])
 
 
 if __name__ == "__main__":

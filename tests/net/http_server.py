@@ -7,14 +7,14 @@ byte i = base[i & 0xFFFF] ^ ((i >> 16) * 7 & 0xFF), base[j] = (j * 31 ^ j >> 8) 
 so a client can check every byte it receives.
 """
 import argparse
-import os
 import socket
 import ssl
-import sys
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
+
+from serve_loopback import serve_until_stdin_closes
 
 BASE = bytes(((j * 31) ^ (j >> 8)) & 0xFF for j in range(65536))
 TABLES = [bytes(b ^ ((k * 7) & 0xFF) for b in range(256)) for k in range(256)]
@@ -190,14 +190,7 @@ def main():
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(options.tls[0], options.tls[1])
         server.socket = context.wrap_socket(server.socket, server_side=True)
-    print("PORT %d" % server.server_address[1], flush=True)
-
-    def watch_stdin():
-        sys.stdin.read()
-        os._exit(0)
-
-    threading.Thread(target=watch_stdin, daemon=True).start()
-    server.serve_forever()
+    serve_until_stdin_closes(server, server.server_address[1])
 
 
 if __name__ == "__main__":
