@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+namespace vzh {
+struct Harness;
+}
+
 namespace vzhost {
 
 using Args = std::vector<std::string>;
@@ -33,6 +37,10 @@ std::vector<DemoScenario> DemoScenarios();  // sorted by order
 bool TakeOption(Args& args, const std::string& name, std::string* value);
 bool TakeFlag(Args& args, const std::string& name);
 int UsageError(const char* command, const std::string& message);
+// Starts the harness; when the library cannot be started, says why: a command
+// on standard error as "vzhost COMMAND: why", a demo scenario in its report.
+bool StartForCommand(vzh::Harness& h, const char* command);
+bool StartForDemo(vzh::Harness& h);
 
 }  // namespace vzhost
 

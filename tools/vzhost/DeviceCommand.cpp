@@ -77,10 +77,7 @@ int RunDevice(const vzhost::Args& args) {
   if (!rest.empty()) return vzhost::UsageError("device", "unexpected argument '" + rest[0] + "'");
   vzh::Harness h;
   h.host.stringEncoding = utf16 ? 2 : 0;
-  if (!h.Start()) {
-    std::fprintf(stderr, "vzhost device: %s\n", h.library.Error().c_str());
-    return 1;
-  }
+  if (!vzhost::StartForCommand(h, "device")) return 1;
   const SI_DeviceControlFncs& d = h.library.T().initDeviceControlFncsTable;
   VZ_Object* handle = h.Handle();
   std::printf("strings: %s\n", utf16 ? "UTF-16" : "8-bit");
@@ -102,7 +99,7 @@ int RunDevice(const vzhost::Args& args) {
 bool DemoDevice() {
   vzh::Harness h;
   h.host.maxPlayerMemory = 65536;
-  if (!h.Start()) return false;
+  if (!vzhost::StartForDemo(h)) return false;
   const SI_DeviceControlFncs& d = h.library.T().initDeviceControlFncsTable;
   const SI_MorvaPlayerControlFncs& p = h.library.T().initMorvaPlayerControlFncsTable;
   VZ_Object* handle = h.Handle();
@@ -158,10 +155,7 @@ int RunTime(const vzhost::Args& args) {
 
   vzh::Harness h;
   h.host.secondsFromUTC = static_cast<int>(offset);
-  if (!h.Start()) {
-    std::fprintf(stderr, "vzhost time: %s\n", h.library.Error().c_str());
-    return 1;
-  }
+  if (!vzhost::StartForCommand(h, "time")) return 1;
   const SI_DeviceControlFncs& d = h.library.T().initDeviceControlFncsTable;
   VZ_Object* handle = h.Handle();
   EI_LargeInteger stamp{};
@@ -187,7 +181,7 @@ int RunTime(const vzhost::Args& args) {
 bool DemoTime() {
   vzh::Harness h;
   h.host.secondsFromUTC = 3600;
-  if (!h.Start()) return false;
+  if (!vzhost::StartForDemo(h)) return false;
   const SI_DeviceControlFncs& d = h.library.T().initDeviceControlFncsTable;
   EI_LargeInteger utc = Large(86400000), local{};
   std::fflush(stdout);
@@ -256,10 +250,7 @@ int RunVideo(const vzhost::Args& args) {
   if (!folder.empty() && !LeadsLoaderPath(folder)) return RestartWithLoaderPath(folder, args);
 
   vzh::Harness h;
-  if (!h.Start()) {
-    std::fprintf(stderr, "vzhost video: %s\n", h.library.Error().c_str());
-    return 1;
-  }
+  if (!vzhost::StartForCommand(h, "video")) return 1;
   std::printf("decoder folder: %s\n", folder.empty() ? "(loader default)" : folder.c_str());
   const SI_NativeVideoFncs& video = h.library.T().initVideoDllFncsTable;
   h.host.ClearRecords();

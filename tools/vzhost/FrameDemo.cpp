@@ -8,10 +8,7 @@ namespace {
 
 bool DemoLibraryFrame() {
   vzh::Harness h;
-  if (!h.Start()) {
-    std::printf("cannot start the library: %s\n", h.library.Error().c_str());
-    return false;
-  }
+  if (!vzhost::StartForDemo(h)) return false;
   int entries = 0, filled = 0;
   for (const vzh::TableLayout& layout : vzh::AllTableLayouts()) {
     for (const vzh::Position& p : layout.positions) {

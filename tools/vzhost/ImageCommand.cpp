@@ -69,10 +69,7 @@ int RunImage(const vzhost::Args& given) {
     return 1;
   }
   vzh::Harness h;
-  if (!h.Start()) {
-    std::fprintf(stderr, "vzhost image: %s\n", h.library.Error().c_str());
-    return 1;
-  }
+  if (!vzhost::StartForCommand(h, "image")) return 1;
   vzh::ImageOutcome out = vzh::RunImageRequest(h, image, format);
   h.library.Stop();
   PrintOutcome(out);
@@ -127,10 +124,7 @@ bool DemoImages() {
                {"JPEG", vzh::EncodeJpeg(w, hgt, 3, rgb, 90)},
                {"BMP", MakeBmp24(w, hgt, rgb)}};
   vzh::Harness h;
-  if (!h.Start()) {
-    std::printf("cannot start the library: %s\n", h.library.Error().c_str());
-    return false;
-  }
+  if (!vzhost::StartForDemo(h)) return false;
   bool ok = true;
   for (const Kind& k : kinds) {
     vzh::ImageOutcome out = vzh::RunImageRequest(h, k.bytes, 3);

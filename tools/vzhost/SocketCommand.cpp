@@ -66,10 +66,7 @@ void Report(vzh::Harness& h, Progress* p) {
 // True when the socket connected and the exchange finished.
 bool RunExchange(const std::string& host, uint16_t port, const std::string& text, size_t expect) {
   vzh::Harness h;
-  if (!h.Start()) {
-    std::printf("cannot start the library: %s\n", h.library.Error().c_str());
-    return false;
-  }
+  if (!vzhost::StartForDemo(h)) return false;
   Progress p;
   Report(h, &p);
   const SI_SocketFncs& f = h.library.T().initSocketFncsTable;

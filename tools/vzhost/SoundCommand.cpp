@@ -143,10 +143,7 @@ bool DemoPcmStreamSound() {
   setenv("VZ_AUDIO_OUT", wav.c_str(), 1);
   setenv("VZ_AUDIO_FAST", "1", 1);
   vzh::Harness h;
-  if (!h.Start()) {
-    std::printf("cannot start the library: %s\n", h.library.Error().c_str());
-    return false;
-  }
+  if (!vzhost::StartForDemo(h)) return false;
   int blockBytes = 0;
   h.engine.onSoundInfoChanged = [&](EI_StreamSoundInfo*, StreamBufferInfo* buffer) {
     blockBytes = buffer->bufferBytes;

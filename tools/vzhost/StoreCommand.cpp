@@ -31,10 +31,7 @@ const char* StatusMeaning(int status) {
 class StoreSession {
  public:
   bool Start() {
-    if (!h.Start()) {
-      std::fprintf(stderr, "vzhost store: %s\n", h.library.Error().c_str());
-      return false;
-    }
+    if (!vzhost::StartForCommand(h, "store")) return false;
     t = &h.library.T().initDataAccessFncsTable;
     h.engine.onSharedObjectDone = [this](unsigned long id, unsigned long value, int status) {
       m_answered = true;

@@ -80,8 +80,7 @@ int RunFetch(const vzhost::Args& args) {
     return 1;
   }
   vzh::Harness h;
-  if (!h.Start()) {
-    std::fprintf(stderr, "vzhost fetch: %s\n", h.library.Error().c_str());
+  if (!vzhost::StartForCommand(h, "fetch")) {
     if (out) std::fclose(out);
     return 1;
   }

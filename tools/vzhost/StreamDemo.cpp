@@ -49,10 +49,7 @@ bool DemoUrlStreams() {
   bool ok = server.Start(vzh::NetScript("http_server.py"));
   if (!ok) std::printf("cannot start the loopback HTTP server: %s\n", server.Error().c_str());
   vzh::Harness h;
-  if (ok && !h.Start()) {
-    std::printf("cannot start the library: %s\n", h.library.Error().c_str());
-    ok = false;
-  }
+  if (ok && !vzhost::StartForDemo(h)) ok = false;
   if (ok) {
     vzh::StreamEngine streams(h.engine);
     bool file = Fetch(h, streams, 1, "file://" + path, kSize);

@@ -234,10 +234,7 @@ int RunText(const vzhost::Args& args) {
     return 1;
   }
   vzh::Harness h;
-  if (!h.Start()) {
-    std::fprintf(stderr, "vzhost text: %s\n", h.library.Error().c_str());
-    return 1;
-  }
+  if (!vzhost::StartForCommand(h, "text")) return 1;
   void* font = CreateFont(h, o.font, o.bold, o.italic);
   if (font == nullptr) {
     std::fprintf(stderr, "vzhost text: no font could be loaded for '%s'\n", o.font.c_str());
@@ -327,10 +324,7 @@ int RunFontTables(const vzhost::Args& args) {
   }
   if (!rest.empty()) return vzhost::UsageError("fonttables", "unexpected argument '" + rest[0] + "'");
   vzh::Harness h;
-  if (!h.Start()) {
-    std::fprintf(stderr, "vzhost fonttables: %s\n", h.library.Error().c_str());
-    return 1;
-  }
+  if (!vzhost::StartForCommand(h, "fonttables")) return 1;
   SI_FontSourceFncs& t = h.library.T().initFontSourceFunctionsTable;
   const unsigned short family[] = {'C', 'o', 'r', 'i', 'n', ' ', 'T', 'e', 'x', 't', 0};
   EI_Text name{family, 2, 0, 10};

@@ -6,6 +6,8 @@
 
 #include "vzhost/Command.h"
 
+#include "harness/Library.h"
+
 namespace vzhost {
 
 namespace {
@@ -47,6 +49,18 @@ bool TakeFlag(Args& args, const std::string& name) {
   if (it == args.end()) return false;
   args.erase(it);
   return true;
+}
+
+bool StartForCommand(vzh::Harness& h, const char* command) {
+  if (h.Start()) return true;
+  std::fprintf(stderr, "vzhost %s: %s\n", command, h.library.Error().c_str());
+  return false;
+}
+
+bool StartForDemo(vzh::Harness& h) {
+  if (h.Start()) return true;
+  std::printf("cannot start the library: %s\n", h.library.Error().c_str());
+  return false;
 }
 
 int UsageError(const char* command, const std::string& message) {
