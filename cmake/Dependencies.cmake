@@ -3,7 +3,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
-pkg_check_modules(PULSE IMPORTED_TARGET libpulse-simple)
+pkg_check_modules(PULSE libpulse-simple)
 find_package(JPEG REQUIRED)
 
 # What the library itself links: the real device-side dependencies.
@@ -11,7 +11,9 @@ add_library(vz_deps INTERFACE)
 target_link_libraries(vz_deps INTERFACE
   PkgConfig::CURL PkgConfig::FREETYPE PkgConfig::PNG JPEG::JPEG
   Threads::Threads ${CMAKE_DL_LIBS})
+# The sound-server client is only compiled against: the audio stand-in loads it
+# at its first real-time output (see platform/android/PulseClient.h).
 if(PULSE_FOUND)
-  target_link_libraries(vz_deps INTERFACE PkgConfig::PULSE)
+  target_include_directories(vz_deps INTERFACE ${PULSE_INCLUDE_DIRS})
   target_compile_definitions(vz_deps INTERFACE VZ_HAVE_PULSE=1)
 endif()

@@ -7,8 +7,7 @@
 #include "android/log.h"
 
 #ifdef VZ_HAVE_PULSE
-#include <pulse/error.h>
-#include <pulse/simple.h>
+#include "android/PulseClient.h"
 #endif
 
 namespace vz {
@@ -77,21 +76,24 @@ class WavSink : public Sink {
 #ifdef VZ_HAVE_PULSE
 class PulseSink : public Sink {
  public:
-  PulseSink(pa_simple* stream, int channels)
-      : m_stream(stream), m_frameBytes(static_cast<size_t>(channels) * 2) {}
-  ~PulseSink() override { pa_simple_free(m_stream); }
+  PulseSink(const PulseClient* client, pa_simple* stream, int channels)
+      : m_client(client), m_stream(stream), m_frameBytes(static_cast<size_t>(channels) * 2) {}
+  ~PulseSink() override { m_client->simpleFree(m_stream); }
 
   void Write(const int16_t* samples, size_t frames) override {
-    pa_simple_write(m_stream, samples, frames * m_frameBytes, nullptr);
+    m_client->simpleWrite(m_stream, samples, frames * m_frameBytes, nullptr);
   }
-  void Discard() override { pa_simple_flush(m_stream, nullptr); }
+  void Discard() override { m_client->simpleFlush(m_stream, nullptr); }
 
  private:
+  const PulseClient* m_client;
   pa_simple* m_stream;
   size_t m_frameBytes;
 };
 
 std::unique_ptr<Sink> OpenPulse(uint32_t rate, int channels, std::string* why) {
+  const PulseClient* client = LoadPulseClient(why);
+  if (client == nullptr) return nullptr;
   pa_sample_spec sampleFormat;
   sampleFormat.format = PA_SAMPLE_S16NE;
   sampleFormat.rate = rate;
@@ -102,13 +104,13 @@ std::unique_ptr<Sink> OpenPulse(uint32_t rate, int channels, std::string* why) {
   std::memset(&attr, 0xFF, sizeof attr);  // (uint32_t)-1: server default
   attr.tlength = rate / 10 * static_cast<uint32_t>(channels) * 2;
   int error = 0;
-  pa_simple* stream = pa_simple_new(nullptr, "vorazaduz", PA_STREAM_PLAYBACK, nullptr, "sound",
-                                    &sampleFormat, nullptr, &attr, &error);
+  pa_simple* stream = client->simpleNew(nullptr, "vorazaduz", PA_STREAM_PLAYBACK, nullptr,
+                                        "sound", &sampleFormat, nullptr, &attr, &error);
   if (stream == nullptr) {
-    *why = pa_strerror(error);
+    *why = client->errorText(error);
     return nullptr;
   }
-  return std::unique_ptr<Sink>(new PulseSink(stream, channels));
+  return std::unique_ptr<Sink>(new PulseSink(client, stream, channels));
 }
 #endif
 
