@@ -95,8 +95,10 @@ void BM_RenderMinuteMp3ToWav(benchmark::State& state) {
     h.library.T().initSoundControlFncsTable.SI_PlaySound(h.Handle(), f.image.data(),
                                                          f.image.size(), 1);
     h.TickUntil([&] { return h.engine.CountCalls("soundStatus") >= 2; }, 100000, 1);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    // Until the output thread has ended too: a command that writes the file
+    // is done only then.
     h.library.Stop();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   }
   state.counters["x_realtime"] = kRenderSeconds * static_cast<double>(state.iterations()) / seconds;
 }

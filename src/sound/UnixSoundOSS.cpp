@@ -1,9 +1,11 @@
 #include "sound/UnixSoundOSS.h"
 
 #include <pthread.h>
-#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <new>
 
 #include "android/AudioTrack.h"
@@ -15,20 +17,40 @@ namespace {
 
 const int kFrameCount = 4800;
 const int kRetryFrameCount = 6000;
-const useconds_t kIdleSleepUs = 150000;
+const std::chrono::milliseconds kIdleWait(150);
 
 // Calls the fed object's FillSoundBuffer in a loop. After a step that wrote a
 // block it goes straight on (the blocking write paces the loop); only a step
-// with nothing to write sleeps, so 44.1 kHz sound, whose 4096-frame block
-// lasts 93 ms, never waits 150 ms between blocks.
+// with nothing to write waits, so 44.1 kHz sound, whose 4096-frame block
+// lasts 93 ms, never waits 150 ms between blocks. The wait ends early when a
+// device opens or an exit is requested, so neither a new sound nor the end of
+// one waits out the idle pace.
 class AudioTrackThread : public android::Thread {
  public:
   AudioTrackThread() : android::Thread(true) {}
 
   android::status_t readyToRun() override { return android::NO_ERROR; }
+  void requestExit() override {
+    android::Thread::requestExit();
+    Wake();
+  }
+  void Wake() {
+    std::lock_guard<std::mutex> hold(m_wakeLock);
+    m_woken = true;
+    m_wakeUp.notify_one();
+  }
 
  private:
   bool threadLoop() override;
+  void WaitIdle() {
+    std::unique_lock<std::mutex> hold(m_wakeLock);
+    m_wakeUp.wait_for(hold, kIdleWait, [this] { return m_woken; });
+    m_woken = false;
+  }
+
+  std::mutex m_wakeLock;
+  std::condition_variable m_wakeUp;
+  bool m_woken = false;  // guarded by m_wakeLock
 };
 
 // Process-wide device state, shared by every UnixSoundOSS.
@@ -67,7 +89,7 @@ bool AudioTrackThread::threadLoop() {
   while (!exitPending()) {
     SoundObject* fed = g_device.fed;
     bool wrote = fed != nullptr && !fed->IsPaused() && fed->FillSoundBuffer() != 0;
-    if (!wrote) usleep(kIdleSleepUs);
+    if (!wrote && !exitPending()) WaitIdle();
   }
   return true;
 }
@@ -113,7 +135,9 @@ int UnixSoundOSS::OpenDevice(int channelMask, int bits, int rate, int, const cha
     g_device.track->start();
   }
   g_device.fed = m_owner;
-  if (g_device.thread == nullptr) {
+  if (g_device.thread != nullptr) {
+    g_device.thread->Wake();
+  } else {
     AudioTrackThread* thread = new (std::nothrow) AudioTrackThread();
     if (thread != nullptr && thread->run("sAudioThread", -16, 0) == android::NO_ERROR) {
       g_device.thread = thread;
