@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "net/StreamNetRequest.h"
 #include "net/StreamText.h"
@@ -23,8 +24,14 @@ bool StreamNetRequest::CopyData(const unsigned char* bytes, int count) {
   }
   if (m_state == kStreamClosed) return true;
   long long needed = static_cast<long long>(m_bufLen) + count;
+  if (needed > m_maxBytes) {
+    Refuse(CURLE_FILESIZE_EXCEEDED,
+           "body larger than VZ_STREAM_MAX_BYTES (" + std::to_string(m_maxBytes) + " bytes)");
+    return false;
+  }
   if (needed > m_bufCapacity) {
     long long capacity = NextBufferCapacity(needed, m_bufCapacity);
+    if (capacity > m_maxBytes) capacity = m_maxBytes;
     if (capacity < 0 || !GrowBuffer(capacity)) return false;
   }
   if (needed > m_prefaulted) Prefault(needed);
