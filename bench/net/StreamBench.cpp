@@ -7,10 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "../Spread.h"
 #include "harness/ServerProcess.h"
 #include "harness/StreamFixtures.h"
 
@@ -104,14 +105,6 @@ double LibraryCpuSeconds(benchmark::State& state, const std::string& url, size_t
     return -1;
   }
   return spent;
-}
-
-// Sorted samples as min, median and max counters under `name`.
-void ReportSpread(benchmark::State& state, const std::string& name, std::vector<double> samples) {
-  std::sort(samples.begin(), samples.end());
-  state.counters[name + "_min"] = samples.front();
-  state.counters[name + "_median"] = samples[samples.size() / 2];
-  state.counters[name + "_max"] = samples.back();
 }
 
 // One stream of range(0) MiB through the library and through curl, in

@@ -11,12 +11,12 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "../Spread.h"
 #include "harness/SocketFixtures.h"
 #include "net/SocketHandler.h"
 
@@ -170,14 +170,6 @@ double PlainSelectExchange(benchmark::State& state, uint16_t port) {
   double cpuPerMB = meter.CpuMsPerMB(done * kBytesPerSocket);
   for (int fd : fds) close(fd);
   return cpuPerMB;
-}
-
-// Sorted samples as min, median and max counters under `name`.
-void ReportSpread(benchmark::State& state, const std::string& name, std::vector<double> samples) {
-  std::sort(samples.begin(), samples.end());
-  state.counters[name + "_min"] = samples.front();
-  state.counters[name + "_median"] = samples[samples.size() / 2];
-  state.counters[name + "_max"] = samples.back();
 }
 
 // Alternating pairs (the handler first in even pairs, the plain loop first
