@@ -1,5 +1,6 @@
 // URL stream throughput over loopback: CPU time of the library against
-// curl's for one large stream, and many concurrent streams at once.
+// curl's (`curl -o /dev/null`) for one stream of 5, 20 and 200 MiB, and many
+// concurrent streams at once.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -8,7 +9,9 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "../Spread.h"
 #include "harness/ServerProcess.h"
 #include "harness/StreamFixtures.h"
 
@@ -73,47 +76,81 @@ void TickUntilAllClosed(vzh::Harness& h, vzh::StreamEngine& streams, int count) 
   }
 }
 
-void BM_OneLargeStream(benchmark::State& state) {
-  const size_t kSize = 200u << 20;
+// CPU seconds of this process while the library delivers one stream of
+// `size` bytes, every 4096th byte checked; -1 when it failed.
+double LibraryCpuSeconds(benchmark::State& state, const std::string& url, size_t size) {
+  vzh::Harness h;
+  if (!h.Start()) {
+    state.SkipWithError(h.library.Error().c_str());
+    return -1;
+  }
+  vzh::StreamEngine streams(h.engine);
+  vzh::StreamSink& sink = streams.Sink(1);
+  sink.capacity = 64 << 10;
+  size_t offset = 0;
+  bool sampleOk = true;
+  sink.onData = [&](const unsigned char* bytes, size_t count) {
+    for (size_t i = (4096 - offset % 4096) % 4096; i < count; i += 4096)
+      sampleOk = sampleOk && bytes[i] == vzh::PatternByte(offset + i);
+    offset += count;
+  };
+  vzh::UrlInfo info = vzh::UrlInfo::FromURL(url);
+  double start = CpuSeconds(RUSAGE_SELF);
+  vzh::OpenStream(h, 1, info);
+  TickUntilAllClosed(h, streams, 1);
+  double spent = CpuSeconds(RUSAGE_SELF) - start;
+  h.library.Stop();
+  if (sink.received != size || sink.status != 200 || !sampleOk) {
+    state.SkipWithError("stream incomplete or wrong");
+    return -1;
+  }
+  return spent;
+}
+
+// One stream of range(0) MiB through the library and through curl, in
+// alternating pairs (the library first in even pairs, curl in odd ones).
+// ratio_to_curl compares with the whole curl process; ratio_to_curl_transfer
+// with curl less its start-up (the CPU of fetching an empty body), which
+// matters for small streams.
+void BM_StreamAgainstCurl(benchmark::State& state) {
+  const size_t kSize = static_cast<size_t>(state.range(0)) << 20;
+  const int kPairs = 7;
   vzh::ServerProcess server;
   if (!server.Start(vzh::NetScript("http_server.py"))) return state.SkipWithError(server.Error().c_str());
   std::string url = server.URL("/data?size=" + std::to_string(kSize));
-  double curl = CurlCpuSeconds(url);
-  if (curl < 0) return state.SkipWithError("curl did not fetch the stream");
-  double library = 0, engineThread = 0;
-  bool sampleOk = true;
+  std::string emptyURL = server.URL("/data?size=0");
   for (auto _ : state) {
-    vzh::Harness h;
-    if (!h.Start()) return state.SkipWithError(h.library.Error().c_str());
-    vzh::StreamEngine streams(h.engine);
-    vzh::StreamSink& sink = streams.Sink(1);
-    sink.capacity = 64 << 10;
-    size_t offset = 0;
-    sink.onData = [&](const unsigned char* bytes, size_t count) {  // every 4096th byte checked
-      for (size_t i = (4096 - offset % 4096) % 4096; i < count; i += 4096)
-        sampleOk = sampleOk && bytes[i] == vzh::PatternByte(offset + i);
-      offset += count;
-    };
-    vzh::UrlInfo info = vzh::UrlInfo::FromURL(url);
-    double start = CpuSeconds(RUSAGE_SELF), engineStart = CpuSeconds(RUSAGE_THREAD);
-    vzh::OpenStream(h, 1, info);
-    TickUntilAllClosed(h, streams, 1);
-    library = CpuSeconds(RUSAGE_SELF) - start;
-    engineThread = CpuSeconds(RUSAGE_THREAD) - engineStart;
-    if (sink.received != kSize || sink.status != 200 || !sampleOk) state.SkipWithError("stream incomplete or wrong");
-    h.library.Stop();
+    std::vector<double> library, curl, ratio, transferRatio;
+    for (int pair = 0; pair < kPairs; ++pair) {
+      double ours = -1, theirs = -1;
+      if (pair % 2 == 0) {
+        ours = LibraryCpuSeconds(state, url, kSize);
+        theirs = CurlCpuSeconds(url);
+      } else {
+        theirs = CurlCpuSeconds(url);
+        ours = LibraryCpuSeconds(state, url, kSize);
+      }
+      // curl's start-up, which the library's figure does not contain.
+      double startUp = CurlCpuSeconds(emptyURL);
+      if (ours < 0) return;
+      if (theirs <= 0 || startUp < 0) return state.SkipWithError("curl did not fetch the stream");
+      library.push_back(ours * 1000);
+      curl.push_back(theirs * 1000);
+      ratio.push_back(ours / theirs);
+      transferRatio.push_back(theirs > startUp ? ours / (theirs - startUp) : 0);
+    }
+    ReportSpread(state, "library_cpu_ms", library);
+    ReportSpread(state, "curl_cpu_ms", curl);
+    ReportSpread(state, "ratio_to_curl", ratio);
+    ReportSpread(state, "ratio_to_curl_transfer", transferRatio);
   }
-  double per100MB = 100.0 * (1 << 20) / kSize;
-  state.counters["cpu_s_per_100MB"] = library * per100MB;
-  state.counters["engine_thread_cpu_s_per_100MB"] = engineThread * per100MB;
-  state.counters["curl_cpu_s_per_100MB"] = curl * per100MB;
-  state.counters["ratio_to_curl"] = library / curl;
-  state.SetBytesProcessed(static_cast<int64_t>(kSize) * state.iterations());
+  state.SetBytesProcessed(static_cast<int64_t>(kSize) * kPairs * 2);
 }
-BENCHMARK(BM_OneLargeStream)
+BENCHMARK(BM_StreamAgainstCurl)
+    ->Arg(5)
+    ->Arg(20)
+    ->Arg(200)
     ->Iterations(1)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

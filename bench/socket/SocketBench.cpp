@@ -1,7 +1,8 @@
 // 200 sockets to a loopback echo server, each exchanging 1 MB in 4 KiB sends:
 // the socket handler ticked as fast as possible, next to a plain select loop
-// doing the same exchange. Reports throughput and the client thread's CPU
-// time per megabyte (the echo server runs on its own thread).
+// doing the same exchange. Reports the client thread's CPU time per megabyte
+// of each (the echo server runs on its own thread) and their ratio, as
+// min/median/max over alternating pairs of runs.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -10,11 +11,12 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "../Spread.h"
 #include "harness/SocketFixtures.h"
 #include "net/SocketHandler.h"
 
@@ -37,19 +39,15 @@ struct Peer {
   size_t echoed = 0;
 };
 
-// Wall and CPU time around one exchange, turned into the two figures.
+// CPU time of this thread around one exchange.
 class Meter {
  public:
-  Meter() : m_wall(std::chrono::steady_clock::now()), m_cpu(ThreadCpuSeconds()) {}
-  void Report(benchmark::State& state, size_t bytes) const {
-    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_wall).count();
-    double megabytes = bytes / (1024.0 * 1024.0);
-    state.counters["MB_per_s"] = megabytes / wall;
-    state.counters["cpu_ms_per_MB"] = (ThreadCpuSeconds() - m_cpu) * 1000.0 / megabytes;
+  Meter() : m_cpu(ThreadCpuSeconds()) {}
+  double CpuMsPerMB(size_t bytes) const {
+    return (ThreadCpuSeconds() - m_cpu) * 1000.0 / (bytes / (1024.0 * 1024.0));
   }
 
  private:
-  std::chrono::steady_clock::time_point m_wall;
   double m_cpu;
 };
 
@@ -80,100 +78,124 @@ struct BenchEngine : WMClientInterface {
   VZ_Object* getPlayerObject() override { return &object; }
 };
 
-void BM_SocketHandlerEcho(benchmark::State& state) {
-  vzh::LoopbackServer server(vzh::LoopbackServer::Mode::Echo);
-  server.SetRecording(false);
-  if (!server.Start()) return state.SkipWithError("no echo server");
-  for (auto _ : state) {
-    BenchEngine engine;
-    SocketHandler handler(&engine);
-    std::vector<unsigned long> ids;
-    for (int i = 0; i < kSockets; ++i) {
-      EI_SocketConnectionInfo info = {};
-      info.host = "127.0.0.1";
-      info.port = server.Port();
-      if (handler.OpenSocket(&info) != 1) return state.SkipWithError("open failed");
-      ids.push_back(info.socket);
-      engine.peers[info.socket];
+// One exchange through the socket handler, ticked back to back; the CPU
+// milliseconds per megabyte, or -1 when it could not run.
+double HandlerExchange(benchmark::State& state, uint16_t port) {
+  BenchEngine engine;
+  SocketHandler handler(&engine);
+  std::vector<unsigned long> ids;
+  for (int i = 0; i < kSockets; ++i) {
+    EI_SocketConnectionInfo info = {};
+    info.host = "127.0.0.1";
+    info.port = port;
+    if (handler.OpenSocket(&info) != 1) {
+      state.SkipWithError("open failed");
+      return -1;
     }
-    Meter meter;
-    unsigned long now = 1;
-    size_t done = 0;
-    while (done < ids.size() && engine.ended == 0) {
-      handler.TimerTick(now++);
-      done = 0;
-      for (unsigned long id : ids) {
-        Peer& p = engine.peers[id];
-        while (p.sent < kBytesPerSocket && p.sent - p.echoed < kWindow) {
-          int queued = handler.SendData(id, kPayload, kSendSize);
-          if (queued <= 0) break;
-          p.sent += queued;
-        }
-        if (p.echoed >= kBytesPerSocket) ++done;
-      }
-    }
-    meter.Report(state, done * kBytesPerSocket);
-    if (engine.ended != 0) state.SkipWithError("a socket ended early");
+    ids.push_back(info.socket);
+    engine.peers[info.socket];
   }
+  Meter meter;
+  unsigned long now = 1;
+  size_t done = 0;
+  while (done < ids.size() && engine.ended == 0) {
+    handler.TimerTick(now++);
+    done = 0;
+    for (unsigned long id : ids) {
+      Peer& p = engine.peers[id];
+      while (p.sent < kBytesPerSocket && p.sent - p.echoed < kWindow) {
+        int queued = handler.SendData(id, kPayload, kSendSize);
+        if (queued <= 0) break;
+        p.sent += queued;
+      }
+      if (p.echoed >= kBytesPerSocket) ++done;
+    }
+  }
+  if (engine.ended != 0) {
+    state.SkipWithError("a socket ended early");
+    return -1;
+  }
+  return meter.CpuMsPerMB(done * kBytesPerSocket);
 }
 
 // The same exchange on plain non-blocking sockets and a blocking select.
-void BM_PlainSelectEcho(benchmark::State& state) {
+double PlainSelectExchange(benchmark::State& state, uint16_t port) {
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::vector<int> fds;
+  std::vector<Peer> peers(kSockets);
+  for (int i = 0; i < kSockets; ++i) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd >= 0) fds.push_back(fd);
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+      for (int open : fds) close(open);
+      state.SkipWithError("connect failed");
+      return -1;
+    }
+    fcntl(fd, F_SETFL, O_NONBLOCK);
+  }
+  Meter meter;
+  int done = 0;
+  while (done < kSockets) {
+    fd_set readable, writable;
+    FD_ZERO(&readable);
+    FD_ZERO(&writable);
+    int maxFd = 0;
+    for (int i = 0; i < kSockets; ++i) {
+      FD_SET(fds[i], &readable);
+      if (peers[i].sent < kBytesPerSocket && peers[i].sent - peers[i].echoed < kWindow)
+        FD_SET(fds[i], &writable);
+      if (fds[i] > maxFd) maxFd = fds[i];
+    }
+    if (select(maxFd + 1, &readable, &writable, nullptr, nullptr) < 0) break;
+    done = 0;
+    for (int i = 0; i < kSockets; ++i) {
+      Peer& p = peers[i];
+      // 4 KiB sends, as the engine makes them, while the window has room.
+      while (FD_ISSET(fds[i], &writable) && p.sent < kBytesPerSocket &&
+             p.sent - p.echoed < kWindow) {
+        ssize_t n = send(fds[i], kPayload, kSendSize, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n <= 0) break;
+        p.sent += n;
+      }
+      char piece[1024];
+      ssize_t n;
+      while (FD_ISSET(fds[i], &readable) && (n = recv(fds[i], piece, sizeof(piece), MSG_DONTWAIT)) > 0)
+        p.echoed += n;
+      if (p.echoed >= kBytesPerSocket) ++done;
+    }
+  }
+  double cpuPerMB = meter.CpuMsPerMB(done * kBytesPerSocket);
+  for (int fd : fds) close(fd);
+  return cpuPerMB;
+}
+
+// Alternating pairs (the handler first in even pairs, the plain loop first
+// in odd ones), so that a change in the machine's load touches both sides.
+void BM_HandlerAgainstPlainSelect(benchmark::State& state) {
+  const int kPairs = static_cast<int>(state.range(0));
   vzh::LoopbackServer server(vzh::LoopbackServer::Mode::Echo);
   server.SetRecording(false);
   if (!server.Start()) return state.SkipWithError("no echo server");
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(server.Port());
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   for (auto _ : state) {
-    std::vector<int> fds;
-    std::vector<Peer> peers(kSockets);
-    for (int i = 0; i < kSockets; ++i) {
-      int fd = socket(AF_INET, SOCK_STREAM, 0);
-      if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
-        return state.SkipWithError("connect failed");
-      fcntl(fd, F_SETFL, O_NONBLOCK);
-      fds.push_back(fd);
+    std::vector<double> handler, plain, ratio;
+    for (int pair = 0; pair < kPairs; ++pair) {
+      double first = pair % 2 == 0 ? HandlerExchange(state, server.Port()) : PlainSelectExchange(state, server.Port());
+      double second = pair % 2 == 0 ? PlainSelectExchange(state, server.Port()) : HandlerExchange(state, server.Port());
+      if (first < 0 || second < 0) return;
+      handler.push_back(pair % 2 == 0 ? first : second);
+      plain.push_back(pair % 2 == 0 ? second : first);
+      ratio.push_back(handler.back() / plain.back());
     }
-    Meter meter;
-    int done = 0;
-    while (done < kSockets) {
-      fd_set readable, writable;
-      FD_ZERO(&readable);
-      FD_ZERO(&writable);
-      int maxFd = 0;
-      for (int i = 0; i < kSockets; ++i) {
-        FD_SET(fds[i], &readable);
-        if (peers[i].sent < kBytesPerSocket && peers[i].sent - peers[i].echoed < kWindow)
-          FD_SET(fds[i], &writable);
-        if (fds[i] > maxFd) maxFd = fds[i];
-      }
-      if (select(maxFd + 1, &readable, &writable, nullptr, nullptr) < 0) break;
-      done = 0;
-      for (int i = 0; i < kSockets; ++i) {
-        Peer& p = peers[i];
-        // 4 KiB sends, as the engine makes them, while the window has room.
-        while (FD_ISSET(fds[i], &writable) && p.sent < kBytesPerSocket &&
-               p.sent - p.echoed < kWindow) {
-          ssize_t n = send(fds[i], kPayload, kSendSize, MSG_NOSIGNAL | MSG_DONTWAIT);
-          if (n <= 0) break;
-          p.sent += n;
-        }
-        char piece[1024];
-        ssize_t n;
-        while (FD_ISSET(fds[i], &readable) && (n = recv(fds[i], piece, sizeof(piece), MSG_DONTWAIT)) > 0)
-          p.echoed += n;
-        if (p.echoed >= kBytesPerSocket) ++done;
-      }
-    }
-    meter.Report(state, done * kBytesPerSocket);
-    for (int fd : fds) close(fd);
+    ReportSpread(state, "handler_cpu_ms_per_MB", handler);
+    ReportSpread(state, "plain_cpu_ms_per_MB", plain);
+    ReportSpread(state, "ratio", ratio);
   }
 }
 
-BENCHMARK(BM_SocketHandlerEcho)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainSelectEcho)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HandlerAgainstPlainSelect)->Arg(7)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // Response header text and request URL parts from the network: header
-// extraction for the nine reported names, and URL building.
+// extraction for the nine reported names, the transfer-coding check, and
+// URL building.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -17,5 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char url[kStreamURLSize];
   BuildStreamURL(scheme.c_str(), host.c_str(), static_cast<unsigned short>(size), path.c_str(), url);
   std::unique_ptr<char[]> cut(CopyHeaderValue(text.c_str()));
+  // Adding a coding never makes an unsupported list supported.
+  bool plain = IsPlainTransferCoding(text.data(), text.size());
+  std::string more = text + ", gzip";
+  if (IsPlainTransferCoding(more.data(), more.size())) __builtin_trap();
+  if (!plain) {
+    std::string chunked = text + ",chunked";
+    if (IsPlainTransferCoding(chunked.data(), chunked.size())) __builtin_trap();
+  }
   return 0;
 }

@@ -8,7 +8,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,8 +43,6 @@ bool ParseDottedIPv4(const char* text, unsigned char octets[4]) {
 LinuxSocket::LinuxSocket(SocketHandler* owner)
     : m_state(kConnecting),
       m_connectResult(0),
-      m_sendBuffer(nullptr),
-      m_sendLength(0),
       m_sendPending(false),
       m_owner(owner),
       m_fd(socket(AF_INET, SOCK_STREAM, 0)),
@@ -58,7 +55,6 @@ LinuxSocket::LinuxSocket(SocketHandler* owner)
 
 LinuxSocket::~LinuxSocket() {
   if (m_fd >= 0) Close();
-  std::free(m_sendBuffer);
   std::free(m_ipInfo);
 }
 
@@ -144,27 +140,17 @@ int LinuxSocket::ConnectByAddress(in_addr_t address) {
 
 int LinuxSocket::Send(const unsigned char* data, int length) {
   if (data == nullptr || length <= 0) return 0;
-  if (m_sendLength > INT_MAX - length) {
+  if (!m_sendQueue.Append(data, static_cast<size_t>(length))) {
     DropSendQueue();
     return 0;
   }
-  void* grown = std::realloc(m_sendBuffer, static_cast<size_t>(m_sendLength) + length);
-  if (grown == nullptr) {
-    DropSendQueue();
-    return 0;
-  }
-  m_sendBuffer = static_cast<unsigned char*>(grown);
-  std::memcpy(m_sendBuffer + m_sendLength, data, length);
-  m_sendLength += length;
   m_sendPending = true;
   return length;
 }
 
-// MSG_NOSIGNAL: a peer that went away must not raise SIGPIPE in the host.
-// MSG_DONTWAIT: the engine's thread never waits for room in the socket.
 void LinuxSocket::SendData() {
   if (!m_sendPending || m_fd < 0) return;
-  ssize_t sent = send(m_fd, m_sendBuffer, m_sendLength, MSG_NOSIGNAL | MSG_DONTWAIT);
+  ssize_t sent = m_sendQueue.SendTo(m_fd);
   if (sent < 0) {
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return;
     int error = errno;
@@ -173,12 +159,7 @@ void LinuxSocket::SendData() {
     DropSendQueue();
     return;
   }
-  m_sendLength -= static_cast<int>(sent);
-  if (m_sendLength > 0) {
-    std::memmove(m_sendBuffer, m_sendBuffer + sent, m_sendLength);
-    return;
-  }
-  DropSendQueue();
+  m_sendPending = !m_sendQueue.Empty();
 }
 
 int LinuxSocket::Receive(char* buffer, int size) {
@@ -213,8 +194,6 @@ int LinuxSocket::FillIpFromString(const char* text) {
 }
 
 void LinuxSocket::DropSendQueue() {
-  std::free(m_sendBuffer);
-  m_sendBuffer = nullptr;
-  m_sendLength = 0;
+  m_sendQueue.Clear();
   m_sendPending = false;
 }

@@ -4,6 +4,7 @@
 // Used on the engine's thread only.
 #include <netinet/in.h>
 
+#include "net/SendQueue.h"
 #include "vorazaduz/Sockets.h"
 
 class SocketHandler;
@@ -42,8 +43,7 @@ class LinuxSocket {
   // The handler's tick reads and moves these directly.
   int m_state;
   int m_connectResult;           // last connection attempt: 1 success, 0 failure
-  unsigned char* m_sendBuffer;   // queued outgoing bytes, or null
-  int m_sendLength;              // queued byte count
+  SendQueue m_sendQueue;         // queued outgoing bytes
   bool m_sendPending;            // queued bytes wait for the tick
   SocketHandler* m_owner;
   int m_fd;                      // -1 when closed

@@ -27,8 +27,10 @@ short SIInterface::SI_SocketSend(VZ_Object* handle, unsigned long socket,
                                  EI_NetworkBufferInfo* buffer) {
   SocketHandler* handler = HandlerOf(handle, "SI_SocketSend\r\n");
   if (handler == nullptr || buffer == nullptr || buffer->length > INT_MAX) return 0;
-  return static_cast<short>(
-      handler->SendData(socket, buffer->data, static_cast<int>(buffer->length)));
+  // The whole buffer is queued; its count is saturated to the 16-bit
+  // result, so that a send of 64 KiB or more never reads as 0 or negative.
+  int queued = handler->SendData(socket, buffer->data, static_cast<int>(buffer->length));
+  return static_cast<short>(queued < SHRT_MAX ? queued : SHRT_MAX);
 }
 
 int SIInterface::SI_CloseSocket(VZ_Object* handle, unsigned long socket) {

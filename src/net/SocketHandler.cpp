@@ -20,21 +20,21 @@ SocketHandler::SocketHandler(WMClientInterface* host) : m_host(host), m_maxFd(0)
 }
 
 SocketHandler::~SocketHandler() {
-  while (m_sockets.Count() > 0) delete static_cast<LinuxSocket*>(m_sockets.RemoveFirst());
+  while (!m_sockets.empty()) RemoveSocket(m_sockets.front()->Id());
 }
 
 LinuxSocket* SocketHandler::Find(unsigned long socket) const {
-  return static_cast<LinuxSocket*>(m_sockets.Lookup(socket));
+  auto found = m_index.find(socket);
+  return found != m_index.end() ? found->second->get() : nullptr;
 }
 
 int SocketHandler::OpenSocket(EI_SocketConnectionInfo* info) {
   if (info == nullptr) return 0;
-  LinuxSocket* socket = new LinuxSocket(this);
+  std::unique_ptr<LinuxSocket> made(new LinuxSocket(this));
   // A descriptor beyond the set could never be polled; refuse it outright.
-  if (!InSetRange(socket->m_fd) || !m_sockets.Insert(socket->Id(), socket)) {
-    delete socket;
-    return 0;
-  }
+  if (!InSetRange(made->m_fd)) return 0;
+  LinuxSocket* socket = made.get();
+  m_index[socket->Id()] = m_sockets.insert(m_sockets.end(), std::move(made));
   FD_SET(socket->m_fd, &m_fdSet);
   if (socket->m_fd > m_maxFd) m_maxFd = socket->m_fd;
   info->socket = socket->Id();
@@ -60,14 +60,12 @@ void SocketHandler::ForgetDescriptor(int fd) {
 
 void SocketHandler::ResolveMaxSocketFD() {
   m_maxFd = 0;
-  for (Win32Map::Entry* e = m_sockets.ReturnHeadNode(); e != nullptr; e = e->next) {
-    int fd = static_cast<LinuxSocket*>(e->value)->m_fd;
-    if (fd > m_maxFd) m_maxFd = fd;
-  }
+  for (const std::unique_ptr<LinuxSocket>& socket : m_sockets)
+    if (socket->m_fd > m_maxFd) m_maxFd = socket->m_fd;
 }
 
 void SocketHandler::TimerTick(unsigned long now) {
-  if (m_sockets.Count() == 0) return;
+  if (m_sockets.empty()) return;
   fd_set readable = m_fdSet;
   fd_set writable = m_fdSet;
   timeval zero = {0, 0};
@@ -76,10 +74,9 @@ void SocketHandler::TimerTick(unsigned long now) {
     FD_ZERO(&readable);
     FD_ZERO(&writable);
   }
-  Win32Map::Entry* next = nullptr;
-  for (Win32Map::Entry* e = m_sockets.ReturnHeadNode(); e != nullptr; e = next) {
-    next = e->next;  // the entry may be removed while it is handled
-    TickSocket(static_cast<LinuxSocket*>(e->value), readable, writable, now);
+  for (SocketList::iterator at = m_sockets.begin(); at != m_sockets.end();) {
+    LinuxSocket* socket = (at++)->get();  // the socket may be removed while it is handled
+    TickSocket(socket, readable, writable, now);
   }
 }
 
@@ -99,7 +96,7 @@ void SocketHandler::TickSocket(LinuxSocket* socket, const fd_set& readable,
       break;
     case LinuxSocket::kConnected:
       if (canWrite && socket->m_sendPending) socket->SendData();
-      if (canRead && socket->m_state == LinuxSocket::kConnected) ReceiveAll(socket);
+      if (canRead && socket->m_state == LinuxSocket::kConnected) ReceiveSome(socket);
       break;
     default:
       break;
@@ -120,11 +117,12 @@ void SocketHandler::TickConnecting(LinuxSocket* socket, bool ready, unsigned lon
   }
 }
 
-// Reads until nothing is left for now. Stops at end of stream, on any error,
-// and when the engine closed the socket inside its data callback.
-void SocketHandler::ReceiveAll(LinuxSocket* socket) {
+// Reads until nothing is left for now or the tick's share is read. Stops at
+// end of stream, on any error, and when the engine closed the socket inside
+// its data callback.
+void SocketHandler::ReceiveSome(LinuxSocket* socket) {
   char piece[kReceivePiece];
-  while (socket->m_state == LinuxSocket::kConnected) {
+  for (int reads = 0; reads < kReadsPerTick && socket->m_state == LinuxSocket::kConnected; ++reads) {
     int count = socket->Receive(piece, sizeof(piece));
     if (count > 0) {
       ReceiveData(socket->Id(), piece, count);
@@ -168,5 +166,11 @@ void SocketHandler::NotifyResolvedAddress(unsigned long socket, EI_IpInfo* info)
 }
 
 void SocketHandler::RemoveSocket(unsigned long socket) {
-  delete static_cast<LinuxSocket*>(m_sockets.Remove(socket));
+  auto found = m_index.find(socket);
+  if (found == m_index.end()) return;
+  // The socket leaves the list before it is destroyed: closing its
+  // descriptor walks the list for the new largest descriptor.
+  std::unique_ptr<LinuxSocket> gone = std::move(*found->second);
+  m_sockets.erase(found->second);
+  m_index.erase(found);
 }

@@ -5,7 +5,10 @@
 // engine's thread only, so nothing here takes a lock.
 #include <sys/select.h>
 
-#include "util/Win32Map.h"
+#include <list>
+#include <memory>
+#include <unordered_map>
+
 #include "vorazaduz/Engine.h"
 #include "vorazaduz/GenTimer.h"
 #include "vorazaduz/Sockets.h"
@@ -20,6 +23,10 @@ class SocketHandler : public GenTimerListener {
   // A waiting connection is given up after this many milliseconds of ticks.
   static constexpr unsigned long kConnectLimitMs = 25000;
   static constexpr int kReceivePiece = 1024;
+  // Reads of kReceivePiece bytes one socket gets per tick: a peer that sends
+  // faster than the engine takes its data cannot hold the tick, and what it
+  // sent beyond waits in the socket for the next tick.
+  static constexpr int kReadsPerTick = 64;
 
   explicit SocketHandler(WMClientInterface* host);
   ~SocketHandler() override;  // closes and deletes every socket without reports
@@ -38,11 +45,13 @@ class SocketHandler : public GenTimerListener {
   void ResolveMaxSocketFD();
 
  private:
+  using SocketList = std::list<std::unique_ptr<LinuxSocket>>;
+
   LinuxSocket* Find(unsigned long socket) const;
   void TickSocket(LinuxSocket* socket, const fd_set& readable, const fd_set& writable,
                   unsigned long now);
   void TickConnecting(LinuxSocket* socket, bool ready, unsigned long now);
-  void ReceiveAll(LinuxSocket* socket);
+  void ReceiveSome(LinuxSocket* socket);
   void NotifySocketStatus(unsigned long socket, int status, int code);
   void ReceiveData(unsigned long socket, char* data, int length);
   void NotifyResolvedAddress(unsigned long socket, EI_IpInfo* info);
@@ -50,7 +59,10 @@ class SocketHandler : public GenTimerListener {
   EI_SocketCallbacks* Callbacks(VZ_Object** handle) const;
 
   WMClientInterface* m_host;
-  Win32Map m_sockets;  // identifier -> LinuxSocket*, in opening order
+  SocketList m_sockets;  // in opening order
+  // Identifier to its place in m_sockets, so that sends, closes and reports
+  // find a socket at once however many are open.
+  std::unordered_map<unsigned long, SocketList::iterator> m_index;
   fd_set m_fdSet;      // descriptors of the open sockets
   int m_maxFd;         // largest descriptor in m_fdSet, 0 when none
 };

@@ -25,6 +25,24 @@ int ParseContentLength(const char* text) {
   return static_cast<int>(value);
 }
 
+const char kTransferEncoding[] = "Transfer-Encoding:";
+
+// A transfer coding the library did not ask for is refused before any body
+// is read, so libcurl never inflates it (a few megabytes of gzip can stand
+// for gigabytes). Any response counts, interim and redirect ones too.
+bool AcceptsHeaderLine(StreamNetRequest* r, const char* line, size_t length) {
+  const size_t name = sizeof(kTransferEncoding) - 1;
+  if (length < name) return true;
+  std::string start(line, name);
+  if (!StrEqual(start.c_str(), kTransferEncoding) || IsPlainTransferCoding(line + name, length - name))
+    return true;
+  std::string value(line + name, length - name);
+  value.erase(0, value.find_first_not_of(" \t"));
+  value.erase(value.find_last_not_of(" \t\r\n") + 1);
+  r->Refuse(CURLE_BAD_CONTENT_ENCODING, "unsupported transfer coding: " + value);
+  return false;
+}
+
 }  // namespace
 
 size_t StreamNetRequest::WriteHeader(void* data, size_t size, size_t count, void* request) {
@@ -34,6 +52,7 @@ size_t StreamNetRequest::WriteHeader(void* data, size_t size, size_t count, void
   MPLock hold(r->m_owner->m_lock);
   StreamHeaderText* text = r->m_headerText;
   if (text == nullptr) return bytes;
+  if (!AcceptsHeaderLine(r, static_cast<const char*>(data), bytes)) return 0;
   if (bytes == 2 && std::memcmp(data, "\r\n", 2) == 0) {
     long code = 0;
     curl_easy_getinfo(r->m_curl, CURLINFO_RESPONSE_CODE, &code);
@@ -113,6 +132,11 @@ size_t StreamNetRequest::StreamCallback(void* data, size_t size, size_t count, v
   // fails, rather than leaving a silent gap in the data.
   if (n > 0 && !r->CopyData(p, static_cast<int>(n))) return 0;
   return bytes;
+}
+
+int StreamNetRequest::ConnectedCallback(void* request, char*, char*, int, int) {
+  static_cast<StreamNetRequest*>(request)->m_connected = true;
+  return CURL_PREREQFUNC_OK;
 }
 
 int StreamNetRequest::ProgressCallback(void* request, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {

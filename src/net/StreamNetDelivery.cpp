@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "net/StreamNetRequest.h"
 #include "net/StreamText.h"
@@ -23,8 +24,14 @@ bool StreamNetRequest::CopyData(const unsigned char* bytes, int count) {
   }
   if (m_state == kStreamClosed) return true;
   long long needed = static_cast<long long>(m_bufLen) + count;
+  if (needed > m_maxBytes) {
+    Refuse(CURLE_FILESIZE_EXCEEDED,
+           "body larger than VZ_STREAM_MAX_BYTES (" + std::to_string(m_maxBytes) + " bytes)");
+    return false;
+  }
   if (needed > m_bufCapacity) {
     long long capacity = NextBufferCapacity(needed, m_bufCapacity);
+    if (capacity > m_maxBytes) capacity = m_maxBytes;
     if (capacity < 0 || !GrowBuffer(capacity)) return false;
   }
   if (needed > m_prefaulted) Prefault(needed);
@@ -35,11 +42,18 @@ bool StreamNetRequest::CopyData(const unsigned char* bytes, int count) {
 
 namespace {
 
-// A buffer that grows past this size moves into one reservation of address
-// space large enough for any stream, where it never moves again.
-const long long kReserveFrom = 16 << 20;
-// INT_MAX bytes rounded up to whole 2 MiB pages.
-const size_t kReservation = size_t{1} << 31;
+// A buffer that holds this many bytes when it must grow moves into one
+// reservation of address space as large as the stream ceiling, where it
+// never moves again. Smaller streams cost no more than their bytes (many of
+// them may be open at once); larger ones fill 2 MiB pages, which costs far
+// less than filling small ones.
+const long long kReserveFrom = 2 << 20;
+const size_t kLargePage = 2 << 20;
+
+// The ceiling rounded up to whole 2 MiB pages.
+size_t ReservationSize(long long maxBytes) {
+  return (static_cast<size_t>(maxBytes) + kLargePage - 1) & ~(kLargePage - 1);
+}
 
 }  // namespace
 
@@ -55,12 +69,12 @@ bool StreamNetRequest::GrowBuffer(long long capacity) {
     m_bufCapacity = static_cast<int>(capacity);
     return true;
   }
-  if (sizeof(void*) >= 8 && capacity >= kReserveFrom) {
-    void* region = mmap(nullptr, kReservation, PROT_READ | PROT_WRITE,
+  if (sizeof(void*) >= 8 && m_bufLen >= kReserveFrom) {
+    void* region = mmap(nullptr, ReservationSize(m_maxBytes), PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (region != MAP_FAILED) {
 #ifdef MADV_HUGEPAGE
-      madvise(region, kReservation, MADV_HUGEPAGE);
+      madvise(region, ReservationSize(m_maxBytes), MADV_HUGEPAGE);
 #endif
       if (m_bufLen > 0) std::memcpy(region, m_buffer, static_cast<size_t>(m_bufLen));
       std::free(m_buffer);
@@ -80,7 +94,7 @@ bool StreamNetRequest::GrowBuffer(long long capacity) {
 
 void StreamNetRequest::ReleaseBufferMemory() {
   if (m_bufReserved)
-    munmap(m_buffer, kReservation);
+    munmap(m_buffer, ReservationSize(m_maxBytes));
   else
     std::free(m_buffer);
   m_buffer = nullptr;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,15 @@ const int kMaxFatalRestarts = 5;
 const int kFatalRestartPauseMs = 200;
 const long kMaxRedirects = 30;
 const long kReceiveBufferSize = 256 * 1024;
+const long kDefaultConnectTimeout = 30;
+const long long kDefaultMaxBytes = 512ll << 20;
+
+// The download buffer is indexed by int: no ceiling beyond INT_MAX.
+long long StreamMaxBytes() {
+  long long bytes = vz::settings::GetInt("VZ_STREAM_MAX_BYTES", 0);
+  if (bytes <= 0) bytes = kDefaultMaxBytes;
+  return bytes < INT_MAX ? bytes : INT_MAX;
+}
 
 char* DecodedCopy(const char* text) {
   if (text == nullptr) return nullptr;
@@ -83,7 +93,8 @@ StreamNetRequest::StreamNetRequest(VZ_Object* engine, EI_URLStreamInfo* info, un
       m_prebufferThreshold(0),
       m_isMedia(static_cast<unsigned short>(info->isMedia) != 0 ? 1 : 0),
       m_clearOnData(0),
-      m_skipBytes(0) {}
+      m_skipBytes(0),
+      m_maxBytes(StreamMaxBytes()) {}
 
 // Only the last reference destroys a request, and a worker gives its
 // reference back after it has finished with the request, so nothing here
@@ -158,6 +169,8 @@ StreamNetRequest::Next StreamNetRequest::Attempt(RunCounters& counters) {
     MPLock hold(m_owner->m_lock);
     m_windowStart = getMSec();
   }
+  m_connected = false;
+  m_errorText[0] = '\0';
   CURLcode result = curl_easy_perform(m_curl);
   {
     MPLock hold(m_owner->m_lock);
@@ -227,6 +240,16 @@ void StreamNetRequest::SetOptions(const char* url) {
   curl_easy_setopt(c, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, vz::settings::GetInt("VZ_LOW_SPEED_TIME", 60));
+  // Without a connect limit a listener that never completes the handshake
+  // holds the stream for libcurl's default of 300 s.
+  long connectTimeout = vz::settings::GetInt("VZ_CONNECT_TIMEOUT", kDefaultConnectTimeout);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, connectTimeout > 0 ? connectTimeout : kDefaultConnectTimeout);
+  curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, &StreamNetRequest::ConnectedCallback);
+  curl_easy_setopt(c, CURLOPT_PREREQDATA, this);
+  // An announced length past the ceiling fails before any body arrives;
+  // StreamCallback holds the line for bodies of unknown length.
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_maxBytes));
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, m_errorText);
   // Redirects stay within the three schemes and end after a fixed number,
   // so a loop fails the stream instead of running for ever.
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
@@ -246,6 +269,24 @@ void StreamNetRequest::ReleaseTransfer() {
 std::string StreamNetRequest::FinalURL() {
   MPLock hold(m_owner->m_lock);
   return m_finalURL != nullptr ? m_finalURL : "";
+}
+
+void StreamNetRequest::Refuse(int code, const std::string& why) {
+  if (m_refusal != 0) return;
+  m_refusal = code;
+  m_refusalText = why;
+}
+
+// The line names the stream by its engine id so that a host can tie it to
+// the stream it opened; the text is libcurl's own where it gave one.
+void StreamNetRequest::LogFailure(CURLcode result) {
+  std::string text;
+  {
+    MPLock hold(m_owner->m_lock);
+    text = m_refusalText;
+  }
+  if (text.empty()) text = m_errorText[0] != '\0' ? m_errorText : curl_easy_strerror(result);
+  __android_log_print(ANDROID_LOG_ERROR, "morvastream", "stream %d: %s", m_id, text.c_str());
 }
 
 void StreamNetRequest::Fail(int code) {
@@ -268,6 +309,10 @@ void StreamNetRequest::PauseBeforeRestart() {
 
 StreamNetRequest::Next StreamNetRequest::OnTransferDone(CURLcode result, RunCounters& counters,
                                                         const char* url) {
+  {
+    MPLock hold(m_owner->m_lock);
+    if (m_refusal != 0) result = static_cast<CURLcode>(m_refusal);
+  }
   if (result == CURLE_OK || result == CURLE_ABORTED_BY_CALLBACK) {
     long code = 0;
     curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &code);
@@ -281,7 +326,9 @@ StreamNetRequest::Next StreamNetRequest::OnTransferDone(CURLcode result, RunCoun
     STREAM_LOG("StreamNetRequest::Run() id:%d, m_result_code=%d, url:%s", m_id, static_cast<int>(code), url);
     return OnResponseCode(code, counters);
   }
-  if (result == CURLE_OPERATION_TIMEDOUT) {
+  // Only a slow transfer is restarted: a connection that did not come about
+  // within VZ_CONNECT_TIMEOUT fails the stream at once.
+  if (result == CURLE_OPERATION_TIMEDOUT && m_connected) {
     bool restart;
     {
       MPLock hold(m_owner->m_lock);
@@ -337,8 +384,10 @@ StreamNetRequest::Next StreamNetRequest::OnTransferError(CURLcode result, RunCou
     MPLock hold(m_owner->m_lock);
     bufLen = m_bufLen;
     bufSent = m_bufSent;
+    // A refused response would only be refused again.
     restart = bufLen > bufSent && finalURL.find("videoplayback") != std::string::npos &&
-              counters.fatalRestarts < kMaxFatalRestarts && !m_terminate;
+              counters.fatalRestarts < kMaxFatalRestarts && !m_terminate && m_refusal == 0 &&
+              result != CURLE_FILESIZE_EXCEEDED;
   }
   if (restart) {
     ++counters.fatalRestarts;
@@ -350,6 +399,7 @@ StreamNetRequest::Next StreamNetRequest::OnTransferError(CURLcode result, RunCou
     return Next::Restart;
   }
   STREAM_LOG("Curl Download Failed. Error #%d\n", static_cast<int>(result));
+  LogFailure(result);
   ReleaseTransfer();
   if (checkIfYoutubeVideo(finalURL.c_str()))
     m_owner->notifyErr("CURLE_COULDNT_CONNECT|CURLE_OPERATION_TIMEDOUT");

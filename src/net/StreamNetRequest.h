@@ -28,8 +28,11 @@ class StreamNetRequest : public StreamRequest {
   int CheckComplete() override;
 
   // Appends downloaded bytes (worker thread, registry lock held). False when
-  // the buffer cannot grow: the stream then fails.
+  // the buffer cannot grow or would pass m_maxBytes: the stream then fails.
   bool CopyData(const unsigned char* bytes, int count);
+  // Records why the response is not taken (lock held); the callback that
+  // calls it then stops the transfer. The first reason stays.
+  void Refuse(int code, const std::string& why);
   void ClearStreamBuffer();
   // Makes room for `capacity` bytes; false when no memory could be had.
   bool GrowBuffer(long long capacity);
@@ -47,6 +50,8 @@ class StreamNetRequest : public StreamRequest {
   static size_t WriteHeader(void* data, size_t size, size_t count, void* request);
   static size_t StreamCallback(void* data, size_t size, size_t count, void* request);
   static int ProgressCallback(void* request, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+  // Called once the connection of an attempt stands, before its request.
+  static int ConnectedCallback(void* request, char*, char*, int, int);
 
   char* m_scheme;
   char* m_host;
@@ -85,6 +90,16 @@ class StreamNetRequest : public StreamRequest {
   // Guarded by m_lock: m_buffer is a reserved mapping (GrowBuffer), not
   // malloc'd.
   int m_bufReserved = 0;
+  // Largest body the download buffer may hold (VZ_STREAM_MAX_BYTES, at most
+  // INT_MAX): a longer one fails the stream instead of growing the buffer.
+  const long long m_maxBytes;
+  // Guarded by m_lock: the libcurl code with which a callback refused the
+  // response (an unasked transfer coding, a body past m_maxBytes), 0 when
+  // none, and why, in words for the log.
+  int m_refusal = 0;
+  std::string m_refusalText;
+  bool m_connected = false;  // worker's own: this attempt's connection stands
+  char m_errorText[CURL_ERROR_SIZE] = {};  // worker's own: libcurl's text of this attempt
 
  private:
   struct RunCounters;
@@ -99,6 +114,8 @@ class StreamNetRequest : public StreamRequest {
   void SetOptions(const char* url);
   // The stream fails with `code`, unless it was already delivered in full.
   void Fail(int code);
+  // One error line with the stream's id and why its transfer failed.
+  void LogFailure(CURLcode result);
   std::string FinalURL();  // a copy, taken under the lock
   void PrepareRestart();
   void ReleaseTransfer();

@@ -79,6 +79,24 @@ char* CopyHeaderValue(const char* text) {
   return CreateStr(text, static_cast<int>(std::strcspn(text, "\r\n")));
 }
 
+bool IsPlainTransferCoding(const char* value, size_t length) {
+  const std::string blanks = " \t\r\n";
+  std::string list(value, length);
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(',', start);
+    if (end == std::string::npos) end = list.size();
+    std::string coding = list.substr(start, end - start);
+    size_t first = coding.find_first_not_of(blanks);
+    if (first != std::string::npos) {
+      coding = coding.substr(first, coding.find_last_not_of(blanks) - first + 1);
+      if (!StrEqual(coding.c_str(), "chunked") && !StrEqual(coding.c_str(), "identity")) return false;
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
 long long NextBufferCapacity(long long needed, long long capacity) {
   if (needed > INT_MAX) return -1;
   long long next = needed + 10280;

@@ -2,6 +2,8 @@
 // Text helpers of the network streams: URL building, header extraction and
 // the small classifications the worker makes.
 
+#include <stddef.h>
+
 // Size of the URL buffer a transfer is given, terminator included.
 enum { kStreamURLSize = 4097 };
 
@@ -31,6 +33,13 @@ unsigned int getMSec();
 // An owned copy of `text` cut before its first CR or LF, so that it cannot
 // add lines to a request header; null for null.
 char* CopyHeaderValue(const char* text);
+
+// Whether the value of a Transfer-Encoding header line names only codings
+// the transfer undoes without changing the body: "chunked" (and the no-op
+// "identity"), separated by commas. Anything else (gzip, deflate, unknown
+// names, parameters) would have the transfer inflate a body the library
+// never asked to be compressed.
+bool IsPlainTransferCoding(const char* value, size_t length);
 
 // The next download buffer size for `needed` stored bytes: 10280 bytes of
 // room beyond the need, doubling the old capacity past about 1 MB, never

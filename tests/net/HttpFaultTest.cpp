@@ -15,23 +15,28 @@ class HttpFaults : public nettest::StreamTest {
   }
 };
 
+// A transfer that fails in libcurl leaves one error line naming the stream
+// with libcurl's own words; an HTTP error status leaves none (the status
+// says it all).
 TEST_F(HttpFaults, FailuresAreReportedWithTheirStatus) {
-  std::string unresolvable = "http://" + std::string(70, 'n') + ".invalid/x";
+  std::string longLabel(70, 'n');
+  std::string unresolvable = "http://" + longLabel + ".invalid/x";
   struct Case {
     std::string url;
-    int status;  // HTTP status or libcurl code
+    int status;            // HTTP status or libcurl code
+    const char* mentions;  // part of libcurl's text; null: no error line
   } cases[] = {
-      {server.URL("/status?code=404"), 404},
-      {server.URL("/status?code=500"), 500},
-      {server.URL("/forbidden?n=20&key=a"), 403},  // the 20th refusal ends it
-      {server.URL("/loop"), CURLE_TOO_MANY_REDIRECTS},
-      {server.URL("/moved"), 302},  // a redirect with nowhere to go
-      {server.URL("/to?url=file%3A%2F%2F%2Fnothing"), CURLE_UNSUPPORTED_PROTOCOL},
-      {server.URL("/drop?size=300000&at=100000"), CURLE_PARTIAL_FILE},
-      {server.URL("/raw?h=Bogus"), CURLE_WEIRD_SERVER_REPLY},
-      {server.URL("/raw?h=Content-Length%3A%20abc"), CURLE_WEIRD_SERVER_REPLY},
-      {unresolvable, CURLE_COULDNT_RESOLVE_HOST},
-      {"http://127.0.0.1:1/refused", CURLE_COULDNT_CONNECT},
+      {server.URL("/status?code=404"), 404, nullptr},
+      {server.URL("/status?code=500"), 500, nullptr},
+      {server.URL("/forbidden?n=20&key=a"), 403, nullptr},  // the 20th refusal ends it
+      {server.URL("/loop"), CURLE_TOO_MANY_REDIRECTS, "redirects"},
+      {server.URL("/moved"), 302, nullptr},  // a redirect with nowhere to go
+      {server.URL("/to?url=file%3A%2F%2F%2Fnothing"), CURLE_UNSUPPORTED_PROTOCOL, "file"},
+      {server.URL("/drop?size=300000&at=100000"), CURLE_PARTIAL_FILE, "bytes remaining"},
+      {server.URL("/raw?h=Bogus"), CURLE_WEIRD_SERVER_REPLY, ""},
+      {server.URL("/raw?h=Content-Length%3A%20abc"), CURLE_WEIRD_SERVER_REPLY, ""},
+      {unresolvable, CURLE_COULDNT_RESOLVE_HOST, longLabel.c_str()},
+      {"http://127.0.0.1:1/refused", CURLE_COULDNT_CONNECT, "127.0.0.1 port 1"},
   };
   unsigned short id = 1;
   for (const Case& c : cases) {
@@ -40,6 +45,20 @@ TEST_F(HttpFaults, FailuresAreReportedWithTheirStatus) {
     EXPECT_EQ(Sink(id).success, 0) << c.url;
     EXPECT_EQ(Sink(id).status, c.status) << c.url;
     ++id;
+  }
+  std::string log = Log();
+  id = 1;
+  for (const Case& c : cases) {
+    std::string mark = "E/morvastream: stream " + std::to_string(id++) + ": ";
+    size_t at = log.find(mark);
+    if (c.mentions == nullptr) {
+      EXPECT_EQ(at, std::string::npos) << c.url;
+      continue;
+    }
+    ASSERT_NE(at, std::string::npos) << c.url;
+    std::string text = log.substr(at + mark.size(), log.find('\n', at) - at - mark.size());
+    EXPECT_FALSE(text.empty()) << c.url;
+    EXPECT_NE(text.find(c.mentions), std::string::npos) << c.url << ": " << text;
   }
   // Whatever was delivered before the break is the resource's own bytes.
   EXPECT_LE(Sink(7).data.size(), 100000u);

@@ -41,6 +41,11 @@ TEST_F(HttpsStreams, UntrustedCertificateFailsTheStream) {
   EXPECT_EQ(Sink(1).status, CURLE_PEER_FAILED_VERIFICATION);
   EXPECT_FALSE(Sink(1).opened);
   EXPECT_TRUE(Sink(1).data.empty());
+  // libcurl's reason, logged with the stream's id.
+  std::string log = Log();
+  size_t line = log.find("E/morvastream: stream 1: ");
+  ASSERT_NE(line, std::string::npos) << log;
+  EXPECT_NE(log.find("certificate", line), std::string::npos) << log;
 }
 
 class FtpStreams : public nettest::StreamTest {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -76,6 +77,19 @@ TEST(StreamHeaders, HeaderValuesAreCutAtTheFirstLineBreak) {
   EXPECT_STREQ(b.get(), "10,1");
   EXPECT_STREQ(c.get(), "plain");
   EXPECT_EQ(CopyHeaderValue(nullptr), nullptr);
+}
+
+TEST(StreamHeaders, OnlyChunkedAndIdentityAreTakenAsTransferCodings) {
+  struct Case {
+    const char* value;
+    bool plain;
+  } cases[] = {
+      {" chunked\r\n", true},   {" Chunked", true},       {" identity, chunked", true},
+      {"", true},                {" gzip, chunked", false}, {" chunked, gzip", false},
+      {" x-gzip", false},        {" chunked;ext=1", false}, {" chunked chunked", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsPlainTransferCoding(c.value, std::strlen(c.value)), c.plain) << "'" << c.value << "'";
 }
 
 TEST(StreamText, VideoServiceURLs) {

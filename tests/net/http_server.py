@@ -11,6 +11,7 @@ import socket
 import ssl
 import threading
 import time
+import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
 
@@ -170,6 +171,29 @@ class Handler(BaseHTTPRequestHandler):
         text = ("\r\n".join(lines) + "\r\n\r\n").encode() + body
         self.start(200, len(text), [("Content-Type", "text/plain")])
         self.wfile.write(text)
+
+    def serve_coded(self, body):
+        # `size` zero bytes gzip-compressed and sent under the transfer
+        # coding `coding` (e.g. "gzip, chunked"); chunked framing when it is
+        # named, else the body ends with the connection.
+        coding, size = self.arg("coding", "gzip, chunked"), self.num("size", 1 << 20)
+        chunked = "chunked" in coding
+        self.start(200, None, [("Transfer-Encoding", coding)])
+        packer = zlib.compressobj(9, zlib.DEFLATED, 31)
+        zeros = bytes(1 << 20)
+
+        def send(data):
+            if data and chunked:
+                data = b"%x\r\n" % len(data) + data + b"\r\n"
+            self.wfile.write(data)
+
+        left = size
+        while left > 0:
+            send(packer.compress(zeros[:min(left, len(zeros))]))
+            left -= min(left, len(zeros))
+        send(packer.flush())
+        if chunked:
+            self.wfile.write(b"0\r\n\r\n")
 
     def serve_raw(self, body):
         # Header lines exactly as given ("h", repeatable), then "body".

@@ -79,8 +79,7 @@ class QueuedSocket : public ::testing::Test {
     return got;
   }
   void ExpectQueueDropped() {
-    EXPECT_EQ(socket.m_sendBuffer, nullptr);
-    EXPECT_EQ(socket.m_sendLength, 0);
+    EXPECT_TRUE(socket.m_sendQueue.Empty());
     EXPECT_FALSE(socket.m_sendPending);
   }
 
@@ -92,7 +91,7 @@ TEST_F(QueuedSocket, QueuedPiecesLeaveInOneSend) {
   EXPECT_EQ(Queue("hello"), 5);
   EXPECT_EQ(Queue("world"), 5);
   EXPECT_TRUE(socket.m_sendPending);
-  EXPECT_EQ(socket.m_sendLength, 10);
+  EXPECT_EQ(socket.m_sendQueue.Size(), 10u);
   EXPECT_EQ(ReadPeer(), "");  // queuing writes nothing
   socket.SendData();
   char piece[64];
@@ -115,11 +114,11 @@ TEST_F(QueuedSocket, FullSocketKeepsTheRestWithoutBlocking) {
   for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i * 7 % 251);
   ASSERT_EQ(Queue(payload), static_cast<int>(payload.size()));
   socket.SendData();
-  ASSERT_GT(socket.m_sendLength, 0);
-  ASSERT_LT(socket.m_sendLength, static_cast<int>(payload.size()));
+  ASSERT_GT(socket.m_sendQueue.Size(), 0u);
+  ASSERT_LT(socket.m_sendQueue.Size(), payload.size());
   socket.SendData();  // still full: nothing changes, nothing waits
   std::string received = ReadPeer();
-  EXPECT_EQ(received.size() + socket.m_sendLength, payload.size());
+  EXPECT_EQ(received.size() + socket.m_sendQueue.Size(), payload.size());
   for (int rounds = 0; socket.m_sendPending && rounds < 10000; ++rounds) {
     socket.SendData();
     received += ReadPeer();

@@ -1,6 +1,10 @@
 // Sockets through the real library against TCP peers on 127.0.0.1, as an
 // engine drives them: open, tick, send, receive, close.
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -122,6 +126,59 @@ TEST_F(SocketExchange, ThreeThousandBytesArriveAsThreePiecesInOneTick) {
   Tick();
   EXPECT_EQ(events[id].pieces, (std::vector<uint32_t>{1024, 1024, 952}));
   EXPECT_EQ(events[id].data, payload);
+}
+
+// A peer that sends faster than the engine takes its data (20 us per piece)
+// gets at most 64 reads of 1024 bytes per tick; the rest waits in the socket
+// and arrives on later ticks, whole and in order.
+TEST_F(SocketExchange, AFastPeerIsReadInBoundedSharesPerTick) {
+  std::string payload(4 << 20, '\0');
+  for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i * 131 / 7);
+  LoopbackServer server(Mode::SendOnAccept, payload);
+  server.SetRecording(false);
+  ASSERT_TRUE(server.Start());
+  unsigned long id = OpenConnected("127.0.0.1", server.Port());
+  afterData = [](unsigned long) { usleep(20); };
+  ASSERT_TRUE(server.WaitFor([](const Stats& s) { return s.sentBytes >= 512 * 1024; }));
+  vzh::SleepMs(20);
+  size_t mostPieces = 0, firstTick = 0;
+  double worstMs = 0;
+  int ticks = 0;
+  while (events[id].data.size() < payload.size() && ticks < 100000) {
+    size_t before = events[id].pieces.size();
+    auto start = std::chrono::steady_clock::now();
+    Tick();
+    worstMs = std::max(worstMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    size_t pieces = events[id].pieces.size() - before;
+    if (ticks++ == 0) firstTick = pieces;
+    mostPieces = std::max(mostPieces, pieces);
+  }
+  std::printf("%zu bytes in %d ticks, at most %zu pieces and %.2f ms in one tick\n",
+              events[id].data.size(), ticks, mostPieces, worstMs);
+  EXPECT_EQ(firstTick, 64u);  // more than 64 KiB was waiting
+  EXPECT_LE(mostPieces, 64u);
+  EXPECT_TRUE(events[id].data == payload);
+  EXPECT_EQ(events[id].statuses, std::vector<int>{0});
+}
+
+// The whole buffer is always queued and sent; the 16-bit result saturates so
+// that a send of 64 KiB or more never reports 0 or a negative count.
+TEST_F(SocketExchange, LargeSendsAreQueuedWholeAndReportASaturatedCount) {
+  struct Case {
+    size_t length;
+    short result;
+  } cases[] = {{1, 1}, {32767, 32767}, {32768, 32767}, {65535, 32767}, {65536, 32767}, {120000, 32767}};
+  LoopbackServer server(Mode::Hold);
+  ASSERT_TRUE(server.Start());
+  unsigned long id = OpenConnected("127.0.0.1", server.Port());
+  std::string sent;
+  for (const Case& c : cases) {
+    std::string piece(c.length, static_cast<char>('a' + sent.size() % 26));
+    EXPECT_EQ(Send(id, piece), c.result) << c.length;
+    sent += piece;
+  }
+  ASSERT_TRUE(TickUntil([&] { return server.Snapshot().receivedBytes >= sent.size(); }));
+  EXPECT_TRUE(server.Snapshot().received == sent);
 }
 
 TEST_F(SocketExchange, PeerCloseIsReportedAsClosed) {
