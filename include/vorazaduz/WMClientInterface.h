@@ -77,4 +77,5 @@ class WMClientInterface {
   WMGetDomObjectIdFn getDomObjectId;
   void* getDomObjectIdContext;
 };
+
 #endif  // __cplusplus
