@@ -12,11 +12,15 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 set(CPACK_PACKAGE_DESCRIPTION
     "vorazaduz.so is loaded by the player engine with dlopen and fills its function tables with URL streams, a shared-object store, sound and a melody synthesizer, device text, image decoding, sockets, files, device and time services and native video decoder loading. The package holds the library with stand-in sound and video decoder libraries, the public headers with a CMake package and a pkg-config file, the vzhost and sf2dls tools, the integration guide and the examples.")
 set(CPACK_PACKAGE_CONTACT ${VZ_PACKAGE_MAINTAINER})
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
+set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+# `cpack --config CPackSourceConfig.cmake`: the sources without build folders.
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/\\.git$" "/build[^/]*/" "__pycache__")
 
 include(CPack)
