@@ -10,7 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <memory>
 
 #include "vorazaduz/Engine.h"
 #include "vorazaduz/GenTimer.h"
@@ -81,31 +81,24 @@ unsigned long TickClockMs() {
 
 void SetText(EI_ReturnString*, const char* text) { std::printf("date: %s\n", text); }
 
-// dlopen's handle, closed when the engine is done with the library.
-struct LoadedLibrary {
-  explicit LoadedLibrary(const char* path) : handle(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {}
-  ~LoadedLibrary() {
-    if (handle != nullptr) dlclose(handle);
-  }
-  void* handle;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const char* path = std::getenv("VZ_LIBRARY");
   if (path == nullptr) path = VORAZADUZ_LIBRARY;
   std::printf("vorazaduz headers %s, library %s\n", VORAZADUZ_VERSION_STRING, path);
-  LoadedLibrary library(path);
-  if (library.handle == nullptr) {
+  // dlopen's handle, closed when the engine is done with the library.
+  std::unique_ptr<void, int (*)(void*)> library(dlopen(path, RTLD_NOW | RTLD_LOCAL), dlclose);
+  if (library == nullptr) {
     std::fprintf(stderr, "%s\n", dlerror());
     return 1;
   }
   auto entry = reinterpret_cast<GetSILibraryFactoryObjectFn>(
-      dlsym(library.handle, "getSILibraryFactoryObject"));
+      dlsym(library.get(), "getSILibraryFactoryObject"));
   ISILibraryFactory* factory = nullptr;
   ISILibrary* si = nullptr;
   if (entry == nullptr || entry(&factory) != 1 || factory->createSILibrary(&si) != 1) {
+    if (factory != nullptr) factory->release();
     std::fprintf(stderr, "%s: no library object\n", path);
     return 1;
   }
@@ -137,7 +130,8 @@ int main(int argc, char** argv) {
 
   // An asynchronous one: the stream's results arrive on later ticks.
   char file[PATH_MAX];
-  if (realpath(argc > 1 ? argv[1] : argv[0], file) == nullptr) std::strcpy(file, "/missing");
+  if (realpath(argc > 1 ? argv[1] : argv[0], file) == nullptr)
+    std::snprintf(file, sizeof file, "/missing");
   EI_URLStreamInfo request{};
   request.scheme = "file://";
   request.path = file + 1;  // the library puts the leading '/' back
