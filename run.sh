@@ -54,6 +54,7 @@ case "${1:-}" in
     install_packages
     build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
     run_ctest build
+    tests/package/check_package.sh build
     build build-asan -DCMAKE_BUILD_TYPE=Debug -DVZ_SANITIZE=address,undefined -DVZ_BUILD_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan
     build build-tsan -DCMAKE_BUILD_TYPE=Debug -DVZ_SANITIZE=thread -DVZ_BUILD_BENCH=OFF

@@ -9,8 +9,8 @@ function(vz_add_test_suite name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE vz_core_all vz_harness GTest::gtest GTest::gtest_main ${ARG_LIBS})
   target_compile_definitions(${name} PRIVATE
-    VZ_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}/tests"
-    VZ_SHARED_CORPUS_DIR="${CMAKE_SOURCE_DIR}/../shared/corpus")
+    VZ_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests"
+    VZ_SHARED_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus")
   add_dependencies(${name} vorazaduz)
   set(labels ${ARG_LABELS})
   list(APPEND labels ${name})

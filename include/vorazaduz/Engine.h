@@ -3,9 +3,11 @@
 // receives, and the callback tables through which results go back.
 #include "vorazaduz/Types.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
-struct EI_URLStreamCallbacks {
+typedef struct EI_URLStreamCallbacks {
   // Returns the first buffer to fill, or null; *reply says whether the engine
   // wants the stream (see the stream registry).
   EI_NetworkBufferInfo* (*urlStreamOpened)(VZ_Object* handle, unsigned short id,
@@ -15,37 +17,37 @@ struct EI_URLStreamCallbacks {
   EI_NetworkBufferInfo* (*urlStreamDataLoaded)(VZ_Object* handle, unsigned short id,
                                                EI_NetworkBufferInfo* filled);
   void (*urlStreamClosed)(VZ_Object* handle, unsigned short id, int success, int status);
-};
+} EI_URLStreamCallbacks;
 
-struct EI_SharedObjectCallbacks {
+typedef struct EI_SharedObjectCallbacks {
   void (*sharedObjectRequestDone)(VZ_Object* handle, unsigned long requestId,
                                   unsigned long value, int status);
-};
+} EI_SharedObjectCallbacks;
 
-struct EI_SoundCallbacks {
+typedef struct EI_SoundCallbacks {
   void* engine0;
   void (*soundInfoChanged)(VZ_Object* handle, EI_StreamSoundInfo* info, StreamBufferInfo* buffer);
   void (*streamBufferPlayed)(VZ_Object* handle);
   void* engine3;
   void (*soundStatus)(VZ_Object* handle, int finished);
-};
+} EI_SoundCallbacks;
 
-struct EI_SocketCallbacks {
+typedef struct EI_SocketCallbacks {
   void (*socketDataReceived)(VZ_Object* handle, unsigned long socket,
                              EI_NetworkBufferInfo* data, int unused);
   void (*socketStatus)(VZ_Object* handle, unsigned long socket, unsigned short status, short code);
   void (*socketAddressResolved)(VZ_Object* handle, unsigned long socket, EI_IpInfo* address);
-};
+} EI_SocketCallbacks;
 
-struct EI_ImageCallbacks {
+typedef struct EI_ImageCallbacks {
   // Returns where and how to decode, or null to decode nothing.
   EI_DecodeImageInfo* (*notifyImageInfo)(VZ_Object* handle, unsigned long requestId,
                                          EI_ImageInfo* info);
   void (*notifyImageDone)(VZ_Object* handle, unsigned long requestId, int status);
-};
+} EI_ImageCallbacks;
 
 // The engine's instance record; only the five callback-table words are read.
-struct EI_EngineInstance {
+typedef struct EI_EngineInstance {
   void* engine0;
   void* engine1;
   void* engine2;
@@ -63,11 +65,13 @@ struct EI_EngineInstance {
   void* engine14;
   EI_SocketCallbacks* socketCallbacks;  // word 15
   EI_ImageCallbacks* imageCallbacks;    // word 16
-};
+} EI_EngineInstance;
 
 struct VZ_Object {
   EI_EngineInstance* engine;
   WMClientInterface* host;  // may be null
 };
 
+#ifdef __cplusplus
 }  // extern "C"
+#endif

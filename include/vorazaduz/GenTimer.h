@@ -3,6 +3,9 @@
 // the library's subsystem objects are the listeners. The layout is shared
 // with the engine: the timer is its head pointer alone; a listener is its
 // virtual-table pointer, then `next`, with TimerTick right after the destructor.
+// C++ only: in C this header declares nothing.
+
+#ifdef __cplusplus
 
 class GenTimerListener {
  public:
@@ -65,3 +68,5 @@ inline bool GenTimer::TimerIsAdded(const GenTimerListener& listener) const {
 inline void GenTimer::doTick(unsigned long value) {
   for (GenTimerListener* l = head; l != nullptr; l = l->next) l->TimerTick(value);
 }
+
+#endif  // __cplusplus

@@ -3,30 +3,32 @@
 // the size reported back, and where and how it wants the pixels.
 #include <stdint.h>
 
+#include "vorazaduz/Types.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 // Encoded PNG, JPEG or BMP bytes; they stay the engine's.
-typedef struct EI_ImageData {
+struct EI_ImageData {
   const unsigned char* data;
   uint32_t size;
-} EI_ImageData;
+};
 
 // What the information step reports: the size the engine must provide for.
-typedef struct EI_ImageInfo {
+struct EI_ImageInfo {
   uint16_t width;
   uint16_t height;
   uint16_t hasAlpha;  // 1 when the image carries transparency
   uint16_t scale;     // integer reduction factor already applied to width and height
-} EI_ImageInfo;
+};
 
 // The engine's destination, top row first.
-typedef struct EI_DecodeImageInfo {
+struct EI_DecodeImageInfo {
   uint32_t rowBytes;  // from the start of one row to the next
   void* pixels;
   uint16_t format;  // 0 4-4-4, 1 5-5-5, 2 5-6-5 (16-bit words), 3 32-bit A-R-G-B
-} EI_DecodeImageInfo;
+};
 
 #ifdef __cplusplus
 }

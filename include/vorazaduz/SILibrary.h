@@ -1,8 +1,10 @@
 #pragma once
 // The library boundary: one exported C function and two abstract classes
-// whose virtual operations the engine calls by slot.
+// whose virtual operations the engine calls by slot. The classes are C++; C
+// code sees the tables and the entry point's declaration.
 #include "vorazaduz/SIFunctionTables.h"
 
+#ifdef __cplusplus
 class GenTimer;
 class WMClientInterface;
 class ISILibrary;
@@ -48,5 +50,14 @@ class ISILibrary {
   virtual int deleteAllSharedObjects() = 0;
 };
 
-extern "C" int getSILibraryFactoryObject(ISILibraryFactory** out);
+extern "C" {
+#else
+typedef struct ISILibraryFactory ISILibraryFactory;
+#endif
+
+int getSILibraryFactoryObject(ISILibraryFactory** out);
 typedef int (*GetSILibraryFactoryObjectFn)(ISILibraryFactory** out);
+
+#ifdef __cplusplus
+}
+#endif

@@ -3,6 +3,7 @@
 #include <stdint.h>
 
 #include "vorazaduz/NetworkBuffer.h"
+#include "vorazaduz/Types.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -10,7 +11,7 @@ extern "C" {
 
 // What the engine asks to open. Only the named fields are read; 16-bit values
 // sit in the low half of their 32-bit word.
-typedef struct EI_URLStreamInfo {
+struct EI_URLStreamInfo {
   const char* scheme;  // including "://", e.g. "http://"
   const char* host;    // may be null
   uint32_t port;       // 16-bit port in the low half
@@ -31,17 +32,17 @@ typedef struct EI_URLStreamInfo {
   int32_t unused18;
   int32_t unused19;
   const char* playerVersion;  // sent in the version header
-} EI_URLStreamInfo;
+};
 
 // Every stream type reports the same nine response headers, in this order.
 enum { kStreamHeaderCount = 9 };
 
 // The response headers handed to the engine when a stream opens.
-typedef struct StreamHeaderSet {
+struct StreamHeaderSet {
   uint32_t count;            // 9 once set, 0 before
   const char* const* names;  // the fixed table of the nine names
   char** values;             // nine texts, each null when the header was absent
-} StreamHeaderSet;
+};
 
 #ifdef __cplusplus
 }

@@ -7,7 +7,9 @@
 
 #include "vorazaduz/Types.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 enum {
   kComponentOk = 0,
@@ -22,9 +24,14 @@ enum {
   kH264Codec = 7,
 };
 
-struct IRegistrationBroker;
-struct IGenericComponent;
-struct CFFrameworkObject;
+typedef struct IRegistrationBroker IRegistrationBroker;
+typedef struct IRegistrationBrokerFunctions IRegistrationBrokerFunctions;
+typedef struct IGenericComponent IGenericComponent;
+typedef struct IGenericComponentFunctions IGenericComponentFunctions;
+typedef struct IVideoDecompressorInstanceFunctions IVideoDecompressorInstanceFunctions;
+typedef struct CFFrameworkObject CFFrameworkObject;
+typedef struct IAllocator IAllocator;
+typedef struct IAllocatorFunctions IAllocatorFunctions;
 
 // What a decoder library registers: builds its component for `framework`.
 typedef int (*ComponentFactory)(CFFrameworkObject* framework, void** scratch, IGenericComponent** out);
@@ -66,15 +73,13 @@ struct IVideoDecompressorInstanceFunctions {
 };
 
 // Everything beyond the first slot is between the engine and the decoder.
-class IVideoDecompressorInstance {
- public:
+struct IVideoDecompressorInstance {
   const IVideoDecompressorInstanceFunctions* functions;
 };
 
 // Exported by every decoder library: registers exactly one factory; 0 on success.
 typedef int (*RegisterComponentsFn)(IRegistrationBroker* broker);
 
-struct IAllocator;
 struct IAllocatorFunctions {
   void* (*New)(IAllocator* allocator, unsigned long size);
   void* (*ZeroNew)(IAllocator* allocator, unsigned long size);
@@ -92,4 +97,6 @@ __attribute__((visibility("default"))) void* CFAllocator_ZeroNew(IAllocator* all
                                                                  unsigned long size);
 __attribute__((visibility("default"))) void CFAllocator_Delete(IAllocator* allocator, void* pointer);
 
+#ifdef __cplusplus
 }  // extern "C"
+#endif
