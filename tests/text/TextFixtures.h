@@ -66,6 +66,7 @@ class FreeTypeReference {
   ~FreeTypeReference();
   FreeTypeReference(const FreeTypeReference&) = delete;
   FreeTypeReference& operator=(const FreeTypeReference&) = delete;
+  FT_Library Library() { return m_lib; }
   FT_Face Face() { return m_face; }
   void Size(int px);
   int Advance(unsigned code);  // 26.6, the low 16 bits
