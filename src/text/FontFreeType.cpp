@@ -29,6 +29,20 @@ struct FreeTypeAtUnload {
   }
 } s_freeTypeAtUnload;
 
+// The character that starts at text[*i], moving *i past it. A high surrogate
+// followed by a low one is the character beyond U+FFFF they encode; every
+// other unit, an unpaired surrogate too, is a character of its own.
+FT_ULong NextCharacter(const unsigned short* text, int length, int* i) {
+  FT_ULong unit = text[(*i)++];
+  if (unit < 0xD800 || unit > 0xDBFF || *i >= length) return unit;
+  FT_ULong low = text[*i];
+  if (low < 0xDC00 || low > 0xDFFF) return unit;
+  ++*i;
+  return 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+}
+
+bool IsSurrogate(FT_ULong code) { return code >= 0xD800 && code <= 0xDFFF; }
+
 int32_t ClampTo32(int64_t v) {
   if (v > INT32_MAX) return INT32_MAX;
   if (v < INT32_MIN) return INT32_MIN;
@@ -160,11 +174,17 @@ void FontFreeType::UTF16ToGlyphIndex(const unsigned short* text, int length) {
     m_allGlyphsFound = 0;
     return;
   }
-  // Each unit is looked up on its own: surrogate halves are not combined.
-  for (int i = 0; i < m_glyphCount; ++i) {
-    m_glyphs[i] = TGlyph_{FT_Get_Char_Index(m_face, text[i]), 0, 0, m_face};
-    if (m_glyphs[i].glyphIndex == 0) m_allGlyphsFound = 0;
+  // One record per character: a surrogate pair is one character, so a run
+  // may hold fewer records than units.
+  int count = 0;
+  for (int i = 0; i < length; ++count) {
+    FT_ULong code = NextCharacter(text, length, &i);
+    // An unpaired surrogate is no character: missing even from a face that maps it.
+    FT_UInt index = IsSurrogate(code) ? 0 : FT_Get_Char_Index(m_face, code);
+    m_glyphs[count] = TGlyph_{index, 0, 0, m_face};
+    if (m_glyphs[count].glyphIndex == 0) m_allGlyphsFound = 0;
   }
+  m_glyphCount = count;
 }
 
 void FontFreeType::UTF8ToGlyphIndex(const unsigned char* text, int length) {

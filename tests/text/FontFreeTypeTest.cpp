@@ -184,11 +184,41 @@ TEST_F(FontFreeTypeTest, OnlyUtf16RunsReportMissingGlyphs) {
   m_font->Layout(high, 2, 16, 0);
   EXPECT_TRUE(m_font->m_allGlyphsFound);
   EXPECT_EQ(m_font->m_glyphs[0].glyphIndex, FT_Get_Char_Index(m_ref->Face(), 0xE9));
-  // Surrogate halves are looked up one by one and found in no face.
-  std::vector<unsigned short> pair = {0xD83D, 0xDE00};
-  m_font->Layout(pair.data(), 2, 16, 0);
-  EXPECT_FALSE(m_font->m_allGlyphsFound);
-  EXPECT_EQ(m_font->m_glyphCount, 2);
+}
+
+TEST_F(FontFreeTypeTest, SurrogatePairsAreOneCharacterAndUnpairedHalvesAreMissing) {
+  const std::vector<unsigned> hi = {'H', 'i', ' ', 0x1F600, ' ', 't', 'h', 'e', 'r', 'e'};
+  struct Case {
+    const char* what;
+    std::vector<unsigned short> units;
+    int length;                       // units laid out
+    std::vector<unsigned> characters;  // what the face is asked for, in order
+  } cases[] = {
+      {"a pair among Latin", vzt::EncodeUtf16(hi), 11, hi},
+      {"two pairs in a row", {0xD83D, 0xDE00, 0xD800, 0xDF00}, 4, {0x1F600, 0x10300}},
+      {"high alone", {'a', 0xD83D, 'b'}, 3, {'a', 0xD83D, 'b'}},
+      {"low alone", {'a', 0xDE00, 'b'}, 3, {'a', 0xDE00, 'b'}},
+      {"low before high", {0xDE00, 0xD83D}, 2, {0xDE00, 0xD83D}},
+      {"high twice, then low", {0xD83D, 0xD83D, 0xDE00}, 3, {0xD83D, 0x1F600}},
+      {"high at the end", {'a', 0xD83D}, 2, {'a', 0xD83D}},
+      {"pair cut by the run's length", {'a', 0xD83D, 0xDE00}, 2, {'a', 0xD83D}},
+      {"the last code point", {0xDBFF, 0xDFFF}, 2, {0x10FFFF}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int width = m_font->Layout(c.units.data(), c.length, 32, 0);
+    EXPECT_EQ(width, m_ref->WidthOfCodes(c.characters, 32));
+    ASSERT_EQ(m_font->m_glyphCount, static_cast<int>(c.characters.size()));
+    bool all = true;
+    for (size_t i = 0; i < c.characters.size(); ++i) {
+      unsigned code = c.characters[i];
+      bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+      unsigned expected = surrogate ? 0 : FT_Get_Char_Index(m_ref->Face(), code);
+      EXPECT_EQ(m_font->m_glyphs[i].glyphIndex, expected) << i;
+      all = all && expected != 0;
+    }
+    EXPECT_EQ(m_font->m_allGlyphsFound != 0, all);
+  }
 }
 
 TEST_F(FontFreeTypeTest, ZeroAdvanceGlyphsAddNothingAndAreNotDrawn) {
@@ -219,12 +249,13 @@ TEST_F(FontFreeTypeTest, NullTextKeepsThePreviousRunAndMatrix) {
 }
 
 TEST_F(FontFreeTypeTest, DrawHandsFreeTypesBitmapsAtThePenPositions) {
-  const std::string text = "Ag";
-  Layout16(text, 32);
+  const std::vector<unsigned> text = {'A', 0x1F600, 'g'};  // the face has U+1F600
+  std::vector<unsigned short> units = vzt::EncodeUtf16(text);
+  m_font->Layout(units.data(), static_cast<int>(units.size()), 32, 0);
   g_blits.clear();
   g_blitAnswer = true;
   m_font->Draw(RecordBlit, nullptr, nullptr, nullptr, 0, 0);
-  ASSERT_EQ(g_blits.size(), 2u);
+  ASSERT_EQ(g_blits.size(), 3u);
   m_ref->Size(32);
   int pen = 0;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -242,7 +273,7 @@ TEST_F(FontFreeTypeTest, DrawHandsFreeTypesBitmapsAtThePenPositions) {
     pen += advance;
   }
   // The descender of 'g' reaches below the baseline: its bitmap ends below 0.
-  EXPECT_GT(g_blits[1].top + g_blits[1].rows, 0);
+  EXPECT_GT(g_blits[2].top + g_blits[2].rows, 0);
 }
 
 TEST_F(FontFreeTypeTest, RotationTurnsTheRunAboutItsOrigin) {

@@ -59,6 +59,10 @@ extern const char kFallback[];  // DroidSansFallbackFull.ttf
 bool FontToolsTables(const std::string& path, int index, uint32_t* count,
                      std::vector<FontTableRecord>* tables);
 
+// Writes a TrueType font (make_font.py) whose only characters are `codes`,
+// each a box with its own advance; false when fontTools cannot.
+bool WriteBoxFont(const std::string& path, const std::vector<unsigned>& codes);
+
 // A face opened with FreeType directly, for FreeType's own answers.
 class FreeTypeReference {
  public:
@@ -70,9 +74,14 @@ class FreeTypeReference {
   FT_Face Face() { return m_face; }
   void Size(int px);
   int Advance(unsigned code);  // 26.6, the low 16 bits
-  int Width(const std::vector<unsigned short>& text, int px);  // whole pixels
+  // Whole pixels: the sum of the characters' advances.
+  int WidthOfCodes(const std::vector<unsigned>& codes, int px);
+  int Width(const std::vector<unsigned short>& text, int px);  // one character a unit
   int Width(const std::string& text, int px);
   unsigned CharWithGlyphIndex(unsigned wanted);  // 0 when none maps to it
+  // Draws the characters unturned along the baseline at `info`'s origin,
+  // each glyph loaded and rendered by FreeType and blended by the text blit.
+  void Draw(const std::vector<unsigned>& codes, int px, EI_TextInfo* info, struct Pixels* pixels);
 
  private:
   FT_Library m_lib = nullptr;
@@ -94,6 +103,8 @@ struct TextInstance {
 
 // 16-bit units of an ASCII or already-split text, and texts built on them.
 std::vector<unsigned short> U16(const std::string& ascii);
+// The UTF-16 units of code points, those beyond U+FFFF as surrogate pairs.
+std::vector<unsigned short> EncodeUtf16(const std::vector<unsigned>& codes);
 EI_Text Utf16Text(const std::vector<unsigned short>& units);
 EI_Text Latin1Text(const std::string& text);
 EI_TextInfo TextInfo(int originX, int originY, int width, int height, int angle = 0);
