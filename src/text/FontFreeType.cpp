@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <new>
+#include <utility>
+
+#include "text/RenderedGlyphCache.h"
 
 FT_Library FontFreeType::sFtLibrary = nullptr;
 
@@ -43,6 +46,36 @@ FT_ULong NextCharacter(const unsigned short* text, int length, int* i) {
 
 bool IsSurrogate(FT_ULong code) { return code >= 0xD800 && code <= 0xDFFF; }
 
+// The whole pixels of a 26.6 value, rounded down: v - (v & 63) is a multiple
+// of 64 on either side of zero.
+int64_t WholePixels(FT_Pos v) { return (static_cast<int64_t>(v) - (v & 63)) / 64; }
+
+// FreeType's coverage of `outline` turned by `matrix` and moved by `offset`
+// (26.6). False when FreeType cannot render it.
+bool RenderOutline(FT_Glyph outline, const FT_Matrix& matrix, FT_Vector offset,
+                   RenderedGlyph* out) {
+  FT_Glyph copy = nullptr;
+  if (FT_Glyph_Copy(outline, &copy) != 0) return false;
+  FT_Matrix turn = matrix;
+  bool rendered = FT_Glyph_Transform(copy, &turn, &offset) == 0 &&
+                  FT_Glyph_To_Bitmap(&copy, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0;
+  if (rendered) {
+    FT_BitmapGlyph bitmap = reinterpret_cast<FT_BitmapGlyph>(copy);
+    const FT_Bitmap& b = bitmap->bitmap;
+    out->left = bitmap->left;
+    out->top = bitmap->top;
+    // The blit reads rows `width` bytes apart, as 8-bit gray bitmaps are
+    // laid out. FreeType allocated width x rows bytes, so the size fits.
+    if (b.width > 0 && b.rows > 0 && b.pitch == static_cast<int>(b.width)) {
+      out->width = static_cast<int>(b.width);
+      out->rows = static_cast<int>(b.rows);
+      out->coverage.assign(b.buffer, b.buffer + static_cast<size_t>(b.width) * b.rows);
+    }
+  }
+  FT_Done_Glyph(copy);
+  return rendered;
+}
+
 int32_t ClampTo32(int64_t v) {
   if (v > INT32_MAX) return INT32_MAX;
   if (v < INT32_MIN) return INT32_MIN;
@@ -60,6 +93,7 @@ void GlyphCache::Empty() {
   m_glyph = nullptr;
   m_advance = 0;
   m_size = 0;
+  m_face = nullptr;
 }
 
 int GlyphCache::SetGlyph(FT_Face face, int glyphIndex, int size, unsigned loadFlags) {
@@ -77,6 +111,7 @@ int GlyphCache::SetGlyph(FT_Face face, int glyphIndex, int size, unsigned loadFl
     return 0;
   }
   m_size = static_cast<uint16_t>(size);
+  m_face = face;
   return m_advance;
 }
 
@@ -117,7 +152,9 @@ FontFreeType::FontFreeType(const char* path, FT_Face face)
 FontFreeType::~FontFreeType() {
   delete[] m_glyphs;
   delete[] m_cache;  // array delete destroys the entries from the last to the first
-  if (m_face != nullptr) FT_Done_Face(m_face);
+  if (m_face == nullptr) return;
+  RenderedGlyphCache::Shared().ForgetFace(m_face);
+  FT_Done_Face(m_face);
 }
 
 int FontFreeType::Layout(const unsigned short* text, int length, int pointSize, int angle) {
@@ -223,6 +260,7 @@ void FontFreeType::AllocCache(int glyphIndex) {
     grown[i].m_glyph = m_cache[i].m_glyph;
     grown[i].m_advance = m_cache[i].m_advance;
     grown[i].m_size = m_cache[i].m_size;
+    grown[i].m_face = m_cache[i].m_face;
     m_cache[i].m_glyph = nullptr;
   }
   delete[] m_cache;
@@ -251,33 +289,45 @@ void FontFreeType::Draw(TextBlitFunc blit, WMClientInterface* client, EI_TextInf
   for (int i = 0; i < m_glyphCount; ++i) {
     const TGlyph_& record = m_glyphs[i];
     if (record.glyphIndex >= m_cacheSize) continue;
-    FT_Glyph glyph = m_cache[record.glyphIndex].m_glyph;
-    if (glyph == nullptr) continue;
-    if (!DrawGlyph(record, glyph, blit, client, info, dest, destWidth, destHeight)) return;
+    const GlyphCache& entry = m_cache[record.glyphIndex];
+    if (entry.m_glyph == nullptr) continue;
+    if (!DrawGlyph(record, entry, blit, client, info, dest, destWidth, destHeight)) return;
   }
 }
 
-bool FontFreeType::DrawGlyph(const TGlyph_& record, FT_Glyph glyph, TextBlitFunc blit,
+bool FontFreeType::DrawGlyph(const TGlyph_& record, const GlyphCache& entry, TextBlitFunc blit,
                              WMClientInterface* client, EI_TextInfo* info, void* dest,
                              int destWidth, int destHeight) {
-  FT_Glyph copy = nullptr;
-  if (FT_Glyph_Copy(glyph, &copy) != 0) return true;
   FT_Matrix matrix = ToFT(m_matrix);
   FT_Vector delta{record.x, record.y};
   FT_Vector_Transform(&delta, &matrix);
-  bool goOn = true;
-  if (FT_Glyph_Transform(copy, &matrix, &delta) == 0 &&
-      FT_Glyph_To_Bitmap(&copy, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0) {
-    FT_BitmapGlyph bitmap = reinterpret_cast<FT_BitmapGlyph>(copy);
-    int width = static_cast<int>(bitmap->bitmap.width);
-    int rows = static_cast<int>(bitmap->bitmap.rows);
-    // The blit reads rows `width` bytes apart, as 8-bit gray bitmaps are laid out.
-    if (width > 0 && rows > 0 && bitmap->bitmap.pitch == width)
-      goOn = blit(client, info, bitmap->bitmap.buffer, bitmap->left, -bitmap->top, width, rows, dest,
-                  destWidth, destHeight);
+  FT_Vector fraction{delta.x & 63, delta.y & 63};
+  int64_t wholeX = WholePixels(delta.x), wholeY = WholePixels(delta.y);
+
+  // Only this face's own outlines are cached: an entry filled from another
+  // face (see SetFont) may be refilled from a third at the same size.
+  bool cacheable = entry.m_face == m_face;
+  RenderedGlyphKey key{m_face, record.glyphIndex, entry.m_size,
+                       static_cast<uint8_t>(fraction.x), static_cast<uint8_t>(fraction.y),
+                       m_matrix.xx, m_matrix.xy, m_matrix.yx, m_matrix.yy};
+  RenderedGlyphCache& cache = RenderedGlyphCache::Shared();
+  const RenderedGlyph* glyph = cacheable ? cache.Find(key) : nullptr;
+  RenderedGlyph fresh;
+  if (glyph == nullptr) {
+    if (!RenderOutline(entry.m_glyph, matrix, fraction, &fresh)) return true;
+    glyph = cacheable ? cache.Insert(key, std::move(fresh)) : nullptr;
+    if (glyph == nullptr) glyph = &fresh;
   }
-  FT_Done_Glyph(copy);
-  return goOn;
+  if (glyph->width == 0) return true;
+
+  // FreeType renders no glyph whose box reaches beyond 16-bit pixel
+  // coordinates; at its true position such a glyph stays undrawn as well.
+  int64_t left = glyph->left + wholeX, top = glyph->top + wholeY;
+  if (left < -0x8000 || left + glyph->width > 0x7FFF || top - glyph->rows < -0x8000 || top > 0x7FFF)
+    return true;
+  return blit(client, info, const_cast<unsigned char*>(glyph->coverage.data()),
+              static_cast<int>(left), static_cast<int>(-top), glyph->width, glyph->rows, dest,
+              destWidth, destHeight);
 }
 
 void FontFreeType::Metrics(int pointSize, int& ascent, int& descent, int& halfMaxAdvance) {

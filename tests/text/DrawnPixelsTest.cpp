@@ -1,7 +1,8 @@
 // The pixels device text draws, run by run: a table of upright, rotated and
 // styled runs (among them those of the other text tests) whose frame-buffer
 // checksums were taken from the drawing that rendered every glyph from its
-// outline at each draw. The drawing must keep giving exactly these pixels.
+// outline at each draw. Drawing through the rendered-glyph cache must keep
+// giving exactly these pixels, on a glyph's first draw and on later ones.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "tests/text/TextFixtures.h"
+#include "text/RenderedGlyphCache.h"
 
 namespace {
 
@@ -143,8 +145,10 @@ class DrawnPixelsTest : public ::testing::Test {
   void SetUp() override {
     if (!m_fonts.AddStandardSet()) GTEST_SKIP() << "Debian fonts missing";
   }
-  // The run's pixels over white, as SI_DeviceTextOut leaves them.
-  std::vector<uint16_t> Draw(const TextRun& r) {
+  // The run's pixels over white, as SI_DeviceTextOut leaves them, for each
+  // of `draws` draws of it with one font: a fresh font's first draw renders
+  // every glyph, the later ones find them in the rendered-glyph cache.
+  std::vector<std::vector<uint16_t>> Draw(const TextRun& r, int draws) {
     vzt::TextInstance text;
     EXPECT_NE(text.CreateFont(r.font, r.bold), nullptr) << r.what;
     EI_Text run = r.utf16.empty() ? vzt::Latin1Text(r.latin1) : vzt::Utf16Text(r.utf16);
@@ -157,19 +161,24 @@ class DrawnPixelsTest : public ::testing::Test {
     info.green = r.green;
     info.blue = r.blue;
     unsigned short size = static_cast<unsigned short>(r.size);
-    if (r.hostStride == 0) {
-      vzt::Pixels px(r.width, r.height);
-      SIInterface::SI_DeviceTextOut(&text.handle, size, &run, &info, px.data.data(), r.width,
-                                    r.height);
-      return px.data;
+    std::vector<std::vector<uint16_t>> frames;
+    for (int i = 0; i < draws; ++i) {
+      if (r.hostStride == 0) {
+        vzt::Pixels px(r.width, r.height);
+        SIInterface::SI_DeviceTextOut(&text.handle, size, &run, &info, px.data.data(), r.width,
+                                      r.height);
+        frames.push_back(px.data);
+        continue;
+      }
+      std::vector<uint16_t> frame(static_cast<size_t>(r.hostStride / 2) * r.height, 0xFFFF);
+      text.host.frameBuffer = frame.data();
+      text.host.frameBufferWidth = r.width;
+      text.host.frameBufferHeight = r.height;
+      text.host.frameBufferStride = r.hostStride;
+      SIInterface::SI_DeviceTextOut(&text.handle, size, &run, &info, nullptr, 0, 0);
+      frames.push_back(frame);
     }
-    std::vector<uint16_t> frame(static_cast<size_t>(r.hostStride / 2) * r.height, 0xFFFF);
-    text.host.frameBuffer = frame.data();
-    text.host.frameBufferWidth = r.width;
-    text.host.frameBufferHeight = r.height;
-    text.host.frameBufferStride = r.hostStride;
-    SIInterface::SI_DeviceTextOut(&text.handle, size, &run, &info, nullptr, 0, 0);
-    return frame;
+    return frames;
   }
   bool RecordedHere() {
     FT_Int major = 0, minor = 0, patch = 0;
@@ -184,10 +193,24 @@ class DrawnPixelsTest : public ::testing::Test {
 
 TEST_F(DrawnPixelsTest, EveryRunDrawsTheRecordedPixels) {
   if (!RecordedHere()) GTEST_SKIP() << "checksums were taken with other font files or FreeType";
+  for (const TextRun& r : Runs())
+    for (const std::vector<uint16_t>& pixels : Draw(r, 2))
+      EXPECT_EQ(PixelChecksum(pixels), r.recorded)
+          << r.what << ": 0x" << std::hex << PixelChecksum(pixels) << "ull";
+}
+
+// Wherever the checksums do not apply: glyphs drawn from the cache give the
+// pixels of glyphs rendered afresh, and so does a cache too small for any.
+TEST_F(DrawnPixelsTest, CachedGlyphsDrawWhatFreshlyRenderedOnesDo) {
+  RenderedGlyphCache& cache = RenderedGlyphCache::Shared();
   for (const TextRun& r : Runs()) {
-    std::vector<uint16_t> pixels = Draw(r);
-    EXPECT_EQ(PixelChecksum(pixels), r.recorded)
-        << r.what << ": 0x" << std::hex << PixelChecksum(pixels) << "ull";
+    cache.SetBudget(0);
+    std::vector<uint16_t> fresh = Draw(r, 1)[0];
+    cache.SetBudget(4 << 20);
+    std::vector<std::vector<uint16_t>> cached = Draw(r, 3);
+    EXPECT_EQ(cached[0], fresh) << r.what;
+    EXPECT_EQ(cached[1], fresh) << r.what;
+    EXPECT_EQ(cached[2], fresh) << r.what;
   }
 }
 
