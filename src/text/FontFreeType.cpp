@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "text/FreeTypeErrors.h"
 #include "text/RenderedGlyphCache.h"
 
 FT_Library FontFreeType::sFtLibrary = nullptr;
@@ -122,9 +123,14 @@ int FontFreeType::Init() {
 
 UnixFont* FontFreeType::FindFont(const SI_MorvaString& path) {
   Init();
-  if (sFtLibrary == nullptr || path.Text() == nullptr) return nullptr;
+  if (path.Text() == nullptr) return nullptr;
+  // Without a library FreeType refuses the face too, and says so.
   FT_Face face = nullptr;
-  if (FT_New_Face(sFtLibrary, path.Text(), 0, &face) != 0 || face == nullptr) return nullptr;
+  FT_Error error = FT_New_Face(sFtLibrary, path.Text(), 0, &face);
+  if (error != 0 || face == nullptr) {
+    LogFontError(path.Text(), error);
+    return nullptr;
+  }
   UnixFont* font = new (std::nothrow) FontFreeType(path.Text(), face);
   if (font == nullptr) FT_Done_Face(face);
   return font;

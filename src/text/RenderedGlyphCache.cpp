@@ -15,6 +15,10 @@ uint64_t Mix(uint64_t hash, uint64_t value) {
   return (hash ^ value) * 0x9E3779B97F4A7C15ull + (hash >> 29);
 }
 
+uint64_t Pair(int32_t low, int32_t high) {
+  return static_cast<uint32_t>(low) | static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32;
+}
+
 }  // namespace
 
 bool RenderedGlyphKey::operator==(const RenderedGlyphKey& o) const {
@@ -27,12 +31,13 @@ size_t RenderedGlyphCache::KeyHash::operator()(const RenderedGlyphKey& k) const 
   uint64_t h = Mix(0, reinterpret_cast<uintptr_t>(k.face));
   h = Mix(h, k.glyphIndex | static_cast<uint64_t>(k.pixelSize) << 32 |
                  static_cast<uint64_t>(k.offsetX) << 48 | static_cast<uint64_t>(k.offsetY) << 56);
-  h = Mix(h, static_cast<uint32_t>(k.xx) | static_cast<uint64_t>(static_cast<uint32_t>(k.xy)) << 32);
-  h = Mix(h, static_cast<uint32_t>(k.yx) | static_cast<uint64_t>(static_cast<uint32_t>(k.yy)) << 32);
+  h = Mix(h, Pair(k.xx, k.xy));
+  h = Mix(h, Pair(k.yx, k.yy));
   return static_cast<size_t>(h ^ (h >> 32));
 }
 
-RenderedGlyphCache::RenderedGlyphCache(uint64_t budgetBytes) : m_budget(budgetBytes), m_bytesHeld(0) {}
+RenderedGlyphCache::RenderedGlyphCache(uint64_t budgetBytes)
+    : m_budget(budgetBytes), m_bytesHeld(0) {}
 
 RenderedGlyphCache& RenderedGlyphCache::Shared() {
   static RenderedGlyphCache shared(BudgetFromSettings());
@@ -56,7 +61,8 @@ const RenderedGlyph* RenderedGlyphCache::Find(const RenderedGlyphKey& key) {
   return &found->second->glyph;
 }
 
-const RenderedGlyph* RenderedGlyphCache::Insert(const RenderedGlyphKey& key, RenderedGlyph&& glyph) {
+const RenderedGlyph* RenderedGlyphCache::Insert(const RenderedGlyphKey& key,
+                                                RenderedGlyph&& glyph) {
   auto old = m_index.find(key);
   if (old != m_index.end()) Erase(old->second);
   uint64_t cost = CostOf(glyph.coverage.size());

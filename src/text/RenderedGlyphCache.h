@@ -18,7 +18,7 @@
 #include <vector>
 
 struct RenderedGlyphKey {
-  FT_Face face;        // the face the outline was loaded from
+  FT_Face face;  // the face the outline was loaded from
   uint32_t glyphIndex;
   uint16_t pixelSize;
   uint8_t offsetX, offsetY;  // the transformed pen position's 26.6 fraction, 0 to 63

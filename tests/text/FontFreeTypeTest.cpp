@@ -8,6 +8,7 @@
 
 #include "tests/text/TextFixtures.h"
 #include "text/FontFreeType.h"
+#include "text/FreeTypeErrors.h"
 #include "text/TextBlit.h"
 
 namespace {
@@ -77,13 +78,35 @@ TEST(FontFreeTypeStatic, RotationMatrixTruncatesTowardZero) {
   }
 }
 
-TEST(FontFreeTypeStatic, FilesThatAreNotFontsGiveNoFont) {
+TEST(FontFreeTypeStatic, FilesThatAreNotFontsGiveNoFontAndALogLineSayingWhy) {
   vzt::TempDir dir;
   dir.Write("text.ttf", std::vector<unsigned char>(4000, 'x'));
+  dir.Write("cut.ttf", {0, 1, 0, 0, 0, 9});
+  vzt::FontLog log;
   EXPECT_EQ(FontFreeType::FindFont(SI_MorvaString(dir.File("text.ttf").c_str())), nullptr);
+  EXPECT_EQ(FontFreeType::FindFont(SI_MorvaString(dir.File("cut.ttf").c_str())), nullptr);
   EXPECT_EQ(FontFreeType::FindFont(SI_MorvaString(dir.File("missing.ttf").c_str())), nullptr);
   EXPECT_EQ(FontFreeType::FindFont(dir.Path().c_str(), SI_MorvaString("missing.ttf")), nullptr);
   EXPECT_EQ(FontFreeType::FindFont(SI_MorvaString()), nullptr);
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{
+                             "E/FONT: font " + dir.File("text.ttf") + ": unknown file format",
+                             "E/FONT: font " + dir.File("cut.ttf") + ": unknown file format",
+                             "E/FONT: font " + dir.File("missing.ttf") + ": cannot open resource",
+                             "E/FONT: font " + dir.File("missing.ttf") + ": cannot open resource",
+                         }));
+}
+
+TEST(FontFreeTypeStatic, ErrorTextsComeFromFreeTypesList) {
+  struct Case {
+    FT_Error error;
+    const char* text;
+  } cases[] = {{FT_Err_Ok, "no error"},
+               {FT_Err_Invalid_Glyph_Index, "invalid glyph index"},
+               {FT_Err_Out_Of_Memory, "out of memory"},
+               {FT_Err_Invalid_Library_Handle, "invalid library handle"},
+               {FT_Err_Corrupted_Font_Glyphs, "Font glyphs corrupted or missing fields"}};
+  for (const Case& c : cases) EXPECT_STREQ(FreeTypeErrorText(c.error), c.text) << c.error;
+  EXPECT_EQ(FreeTypeErrorText(0xF7), nullptr);
 }
 
 TEST_F(FontFreeTypeTest, FindFontKeepsThePathAndJoinsFolderAndName) {

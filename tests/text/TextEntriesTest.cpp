@@ -155,6 +155,7 @@ TEST(TextEntriesFailure, FontThatCannotLoadLeavesNothingSelected) {
   vzt::SystemFonts fonts;
   fonts.Dir().Write("DroidSans.ttf", std::vector<unsigned char>(2048, 0x42));  // not a font
   vzt::TextInstance text;
+  vzt::FontLog log;
   FontFreeType earlier("earlier", nullptr);
   ASSERT_EQ(SIInterface::SI_SelectFont(&text.handle, &earlier), 1);
   std::vector<unsigned short> name = vzt::U16("x");
@@ -171,6 +172,10 @@ TEST(TextEntriesFailure, FontThatCannotLoadLeavesNothingSelected) {
   VZ_Object noHost{nullptr, nullptr};
   EXPECT_EQ(SIInterface::SI_CreateFont(&noHost, &info, &font), 0);
   EXPECT_EQ(SIInterface::SI_SelectFont(&noHost, &earlier), 0);
+  // Each load that FreeType refused, with the file tried.
+  const std::string line =
+      "E/FONT: font " + fonts.Dir().File("DroidSans.ttf") + ": unknown file format";
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{line, line}));
 }
 
 TEST_F(TextEntriesTest, DestroyingTheSelectedFontClearsTheSelection) {
@@ -303,8 +308,12 @@ TEST(TextEntriesNoFallback, MissingCharactersUseThePlaceholderGlyph) {
   vzt::SystemFonts fonts;
   if (!fonts.Add("DroidSans.ttf", vzt::kSans)) GTEST_SKIP() << "Debian fonts missing";
   vzt::TextInstance text;
+  vzt::FontLog log;
   ASSERT_NE(text.CreateFont("x"), nullptr);
   EXPECT_EQ(SIInterface::m_fontFallback, nullptr);
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{"E/FONT: font " +
+                                                  fonts.Dir().File("DroidSansFallback.ttf") +
+                                                  ": cannot open resource"});
   vzt::FreeTypeReference sans(vzt::DebianFont(vzt::kSans));
   std::vector<unsigned short> mixed = {'a', 0x4E2D};
   unsigned long width = 0;

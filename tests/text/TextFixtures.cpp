@@ -10,6 +10,7 @@
 
 #include <freetype/ftoutln.h>
 
+#include "android/log.h"
 #include "text/TextBlit.h"
 
 namespace vzt {
@@ -142,6 +143,23 @@ void FreeTypeReference::Draw(const std::vector<unsigned>& codes, int px, EI_Text
                      pixels->data.data(), pixels->width, pixels->height);
     pen += advance;
   }
+}
+
+FontLog::FontLog() {
+  vz::androidlog::SetCapture([this](int prio, const std::string& tag, const std::string& text) {
+    static const char kLetters[] = "??VDIWEFS";
+    if (tag != "FONT") return;
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_lines.push_back(std::string(1, prio >= 0 && prio <= 8 ? kLetters[prio] : '?') + "/" + tag +
+                      ": " + text);
+  });
+}
+
+FontLog::~FontLog() { vz::androidlog::SetCapture(nullptr); }
+
+std::vector<std::string> FontLog::Lines() const {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_lines;
 }
 
 TextInstance::TextInstance() : handle{nullptr, &host} { host.setSIInterface(&si); }

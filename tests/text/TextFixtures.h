@@ -5,6 +5,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,21 @@ class FreeTypeReference {
  private:
   FT_Library m_lib = nullptr;
   FT_Face m_face = nullptr;
+};
+
+// The library's "FONT" log lines while it lives, each as "P/FONT: text"
+// (P the priority letter).
+class FontLog {
+ public:
+  FontLog();
+  ~FontLog();
+  FontLog(const FontLog&) = delete;
+  FontLog& operator=(const FontLog&) = delete;
+  std::vector<std::string> Lines() const;
+
+ private:
+  mutable std::mutex m_lock;
+  std::vector<std::string> m_lines;
 };
 
 // An interface object that a recording host hands out, and the engine
