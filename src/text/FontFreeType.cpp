@@ -53,12 +53,11 @@ int64_t WholePixels(FT_Pos v) { return (static_cast<int64_t>(v) - (v & 63)) / 64
 
 // FreeType's coverage of `outline` turned by `matrix` and moved by `offset`
 // (26.6). False when FreeType cannot render it.
-bool RenderOutline(FT_Glyph outline, const FT_Matrix& matrix, FT_Vector offset,
+bool RenderOutline(FT_Glyph outline, const FT_Matrix& matrix, const FT_Vector& offset,
                    RenderedGlyph* out) {
   FT_Glyph copy = nullptr;
   if (FT_Glyph_Copy(outline, &copy) != 0) return false;
-  FT_Matrix turn = matrix;
-  bool rendered = FT_Glyph_Transform(copy, &turn, &offset) == 0 &&
+  bool rendered = FT_Glyph_Transform(copy, &matrix, &offset) == 0 &&
                   FT_Glyph_To_Bitmap(&copy, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0;
   if (rendered) {
     FT_BitmapGlyph bitmap = reinterpret_cast<FT_BitmapGlyph>(copy);
@@ -310,8 +309,8 @@ bool FontFreeType::DrawGlyph(const TGlyph_& record, const GlyphCache& entry, Tex
   FT_Vector fraction{delta.x & 63, delta.y & 63};
   int64_t wholeX = WholePixels(delta.x), wholeY = WholePixels(delta.y);
 
-  // Only this face's own outlines are cached: an entry filled from another
-  // face (see SetFont) may be refilled from a third at the same size.
+  // The key names this font's face: an outline another face lent the entry
+  // (see SetFont) is drawn uncached, as the key could not tell it apart.
   bool cacheable = entry.m_face == m_face;
   RenderedGlyphKey key{m_face, record.glyphIndex, entry.m_size,
                        static_cast<uint8_t>(fraction.x), static_cast<uint8_t>(fraction.y),

@@ -134,6 +134,13 @@ TEST(RenderedGlyphCache, TheBudgetComesFromTheSetting) {
   unsetenv("VZ_GLYPH_CACHE_BYTES");
 }
 
+int g_drawn = 0;
+bool CountDrawn(WMClientInterface*, EI_TextInfo*, unsigned char*, int, int, int, int, void*, int,
+                int) {
+  ++g_drawn;
+  return true;
+}
+
 class FontDrawCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -147,12 +154,8 @@ class FontDrawCacheTest : public ::testing::Test {
   size_t DrawAndCount(const std::string& text, int angle) {
     std::vector<unsigned short> units = vzt::U16(text);
     m_font->Layout(units.data(), static_cast<int>(units.size()), 20, angle);
-    m_font->Draw(Ignore, nullptr, nullptr, nullptr, 0, 0);
+    m_font->Draw(CountDrawn, nullptr, nullptr, nullptr, 0, 0);
     return RenderedGlyphCache::Shared().GlyphsHeld();
-  }
-  static bool Ignore(WMClientInterface*, EI_TextInfo*, unsigned char*, int, int, int, int, void*,
-                     int, int) {
-    return true;
   }
   std::unique_ptr<FontFreeType> m_font;
 };
@@ -169,6 +172,23 @@ TEST_F(FontDrawCacheTest, ARunIsRenderedOnceAndATurnedOneAgain) {
   EXPECT_EQ(DrawAndCount("abba cab", 30), turned);
   // A font's glyphs leave with it.
   m_font.reset();
+  EXPECT_EQ(RenderedGlyphCache::Shared().GlyphsHeld(), 0u);
+}
+
+TEST_F(FontDrawCacheTest, AGlyphLentByAnotherFaceIsDrawnUncached) {
+  std::string path = vzt::DebianFont(vzt::kFallback);
+  if (path.empty()) GTEST_SKIP() << "no fallback font";
+  std::unique_ptr<FontFreeType> other(
+      static_cast<FontFreeType*>(FontFreeType::FindFont(SI_MorvaString(path.c_str()))));
+  ASSERT_NE(other, nullptr);
+  std::vector<unsigned short> units = vzt::U16("a");
+  m_font->Layout(units.data(), 1, 20, 0);
+  ASSERT_EQ(m_font->SetFont(other.get(), m_font->m_glyphs[0], 0x4E2D), 1);
+  ASSERT_GE(m_font->m_glyphs[0].glyphIndex, static_cast<unsigned>(m_font->m_face->num_glyphs));
+  m_font->LayoutGlyphs();  // loads the lent outline from the other face
+  g_drawn = 0;
+  m_font->Draw(CountDrawn, nullptr, nullptr, nullptr, 0, 0);
+  EXPECT_EQ(g_drawn, 1);
   EXPECT_EQ(RenderedGlyphCache::Shared().GlyphsHeld(), 0u);
 }
 
