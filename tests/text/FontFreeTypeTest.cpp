@@ -23,7 +23,7 @@ class FontFreeTypeTest : public ::testing::Test {
   void SetUp() override {
     m_path = SansPath();
     if (m_path.empty()) GTEST_SKIP() << "no DejaVuSans.ttf";
-    m_font.reset(static_cast<FontFreeType*>(FontFreeType::FindFont(SI_MorvaString(m_path.c_str()))));
+    m_font = vzt::LoadFont(m_path);
     ASSERT_NE(m_font, nullptr);
     m_ref = std::make_unique<vzt::FreeTypeReference>(m_path);
     ASSERT_NE(m_ref->Face(), nullptr);
@@ -351,8 +351,7 @@ TEST_F(FontFreeTypeTest, FlushEmptiesTheRun) {
 TEST_F(FontFreeTypeTest, SetFontTakesTheGlyphFromAnotherFaceOnlyWhenItHasOne) {
   std::string fallbackPath = vzt::DebianFont(vzt::kFallback);
   if (fallbackPath.empty()) GTEST_SKIP() << "no fallback font";
-  std::unique_ptr<FontFreeType> other(
-      static_cast<FontFreeType*>(FontFreeType::FindFont(SI_MorvaString(fallbackPath.c_str()))));
+  std::unique_ptr<FontFreeType> other = vzt::LoadFont(fallbackPath);
   ASSERT_NE(other, nullptr);
   TGlyph_ record{0, 0, 0, m_font->m_face};
   EXPECT_EQ(m_font->SetFont(other.get(), record, 0x4E2D), 1);

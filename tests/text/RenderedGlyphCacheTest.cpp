@@ -146,7 +146,7 @@ class FontDrawCacheTest : public ::testing::Test {
   void SetUp() override {
     std::string path = vzt::DebianFont(vzt::kSans);
     if (path.empty()) GTEST_SKIP() << "no DejaVuSans.ttf";
-    m_font.reset(static_cast<FontFreeType*>(FontFreeType::FindFont(SI_MorvaString(path.c_str()))));
+    m_font = vzt::LoadFont(path);
     ASSERT_NE(m_font, nullptr);
     RenderedGlyphCache::Shared().SetBudget(4 << 20);
     RenderedGlyphCache::Shared().ForgetFace(m_font->m_face);
@@ -178,8 +178,7 @@ TEST_F(FontDrawCacheTest, ARunIsRenderedOnceAndATurnedOneAgain) {
 TEST_F(FontDrawCacheTest, AGlyphLentByAnotherFaceIsDrawnUncached) {
   std::string path = vzt::DebianFont(vzt::kFallback);
   if (path.empty()) GTEST_SKIP() << "no fallback font";
-  std::unique_ptr<FontFreeType> other(
-      static_cast<FontFreeType*>(FontFreeType::FindFont(SI_MorvaString(path.c_str()))));
+  std::unique_ptr<FontFreeType> other = vzt::LoadFont(path);
   ASSERT_NE(other, nullptr);
   std::vector<unsigned short> units = vzt::U16("a");
   m_font->Layout(units.data(), 1, 20, 0);

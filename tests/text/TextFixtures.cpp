@@ -89,6 +89,11 @@ bool WriteBoxFont(const std::string& path, const std::vector<unsigned>& codes) {
   return std::system(command.c_str()) == 0 && access(path.c_str(), R_OK) == 0;
 }
 
+std::unique_ptr<FontFreeType> LoadFont(const std::string& path) {
+  return std::unique_ptr<FontFreeType>(
+      static_cast<FontFreeType*>(FontFreeType::FindFont(SI_MorvaString(path.c_str()))));
+}
+
 FreeTypeReference::FreeTypeReference(const std::string& path) {
   if (FT_Init_FreeType(&m_lib) == 0) FT_New_Face(m_lib, path.c_str(), 0, &m_face);
 }

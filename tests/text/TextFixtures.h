@@ -5,12 +5,14 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "harness/RecordingHost.h"
 #include "si/SIInterface.h"
+#include "text/FontFreeType.h"
 #include "text/FontSource.h"
 #include "vorazaduz/Text.h"
 
@@ -63,6 +65,9 @@ bool FontToolsTables(const std::string& path, int index, uint32_t* count,
 // Writes a TrueType font (make_font.py) whose only characters are `codes`,
 // each a box with its own advance; false when fontTools cannot.
 bool WriteBoxFont(const std::string& path, const std::vector<unsigned>& codes);
+
+// A font of the library made from a font file; null when it cannot load.
+std::unique_ptr<FontFreeType> LoadFont(const std::string& path);
 
 // A face opened with FreeType directly, for FreeType's own answers.
 class FreeTypeReference {
