@@ -8,6 +8,7 @@
 #include <freetype/ftoutln.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -143,26 +144,40 @@ void BM_PlainFreeTypeLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainFreeTypeLoop)->Iterations(kLines)->Unit(benchmark::kMicrosecond);
 
-// Both ways in one run, 10 000 lines each: glyphs per second and their ratio.
+// Both ways in one run, in alternating pairs of 2 000 lines each (the order
+// within a pair swapped every time, so neither side always runs warm): the
+// speed-up of each pair, reported as its minimum, median and maximum.
 void BM_CacheAgainstPlainLoop(benchmark::State& state) {
   Setup s;
   PlainLoop plain;
   if (s.font == nullptr || plain.face == nullptr) return state.SkipWithError("no DejaVuSans.ttf");
   using Clock = std::chrono::steady_clock;
+  const int kPairs = 9, kPairLines = 2000;
+  auto seconds = [&](bool ours) {
+    Clock::time_point start = Clock::now();
+    for (int i = 0; i < kPairLines; ++i) ours ? s.DrawOurs() : plain.Draw(s);
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  std::vector<double> speedups;
   double ours = 0, theirs = 0;
   for (auto _ : state) {
-    Clock::time_point t0 = Clock::now();
-    for (int i = 0; i < kLines; ++i) s.DrawOurs();
-    Clock::time_point t1 = Clock::now();
-    for (int i = 0; i < kLines; ++i) plain.Draw(s);
-    Clock::time_point t2 = Clock::now();
-    ours += std::chrono::duration<double>(t1 - t0).count();
-    theirs += std::chrono::duration<double>(t2 - t1).count();
+    for (int pair = 0; pair < kPairs; ++pair) {
+      bool oursFirst = pair % 2 == 0;
+      double first = seconds(oursFirst);
+      double second = seconds(!oursFirst);
+      double o = oursFirst ? first : second, t = oursFirst ? second : first;
+      ours += o;
+      theirs += t;
+      speedups.push_back(t / o);
+    }
   }
-  double glyphs = static_cast<double>(state.iterations()) * kLines * kGlyphs;
+  std::sort(speedups.begin(), speedups.end());
+  double glyphs = static_cast<double>(speedups.size()) * kPairLines * kGlyphs;
   state.counters["ours_glyphs_per_s"] = glyphs / ours;
   state.counters["plain_glyphs_per_s"] = glyphs / theirs;
-  state.counters["speedup"] = theirs / ours;
+  state.counters["speedup_min"] = speedups.front();
+  state.counters["speedup_median"] = speedups[speedups.size() / 2];
+  state.counters["speedup_max"] = speedups.back();
 }
 BENCHMARK(BM_CacheAgainstPlainLoop)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -3,10 +3,12 @@
 // buffer of the exact size the text functions may touch, or the host's frame
 // buffer) and the run itself, UTF-16 or 8-bit. Runs go to a real sans face,
 // or wholly to a real fallback face when they need it. No pixel outside the
-// clip rectangle may change, and no byte outside the destination.
+// clip rectangle may change, and no byte outside the destination; a second
+// draw, from cached glyphs, gives the pixels of the first.
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -146,6 +148,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   SIInterface::SI_GetFontMetrics(&handle, pointSize, &ascent, &descent, &half);
   Check(SIInterface::SI_DeviceTextOut(&handle, pointSize, &text, &info,
                                       intoFrame ? nullptr : pixels.data(), width, height) == 1);
+  // Drawn again, every glyph now comes from the rendered-glyph cache: the
+  // pixels must be those of the first draw, whose new glyphs were rendered.
+  std::vector<uint16_t> first = pixels;
+  std::fill(pixels.begin(), pixels.end(), kBackground);
+  Check(SIInterface::SI_DeviceTextOut(&handle, pointSize, &text, &info,
+                                      intoFrame ? nullptr : pixels.data(), width, height) == 1);
+  Check(pixels == first);
 
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {

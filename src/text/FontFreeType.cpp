@@ -2,6 +2,10 @@
 
 #include <cmath>
 #include <new>
+#include <utility>
+
+#include "text/FreeTypeErrors.h"
+#include "text/RenderedGlyphCache.h"
 
 FT_Library FontFreeType::sFtLibrary = nullptr;
 
@@ -29,6 +33,49 @@ struct FreeTypeAtUnload {
   }
 } s_freeTypeAtUnload;
 
+// The character that starts at text[*i], moving *i past it. A high surrogate
+// followed by a low one is the character beyond U+FFFF they encode; every
+// other unit, an unpaired surrogate too, is a character of its own.
+FT_ULong NextCharacter(const unsigned short* text, int length, int* i) {
+  FT_ULong unit = text[(*i)++];
+  if (unit < 0xD800 || unit > 0xDBFF || *i >= length) return unit;
+  FT_ULong low = text[*i];
+  if (low < 0xDC00 || low > 0xDFFF) return unit;
+  ++*i;
+  return 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+}
+
+bool IsSurrogate(FT_ULong code) { return code >= 0xD800 && code <= 0xDFFF; }
+
+// The whole pixels of a 26.6 value, rounded down: v - (v & 63) is a multiple
+// of 64 on either side of zero.
+int64_t WholePixels(FT_Pos v) { return (static_cast<int64_t>(v) - (v & 63)) / 64; }
+
+// FreeType's coverage of `outline` turned by `matrix` and moved by `offset`
+// (26.6). False when FreeType cannot render it.
+bool RenderOutline(FT_Glyph outline, const FT_Matrix& matrix, const FT_Vector& offset,
+                   RenderedGlyph* out) {
+  FT_Glyph copy = nullptr;
+  if (FT_Glyph_Copy(outline, &copy) != 0) return false;
+  bool rendered = FT_Glyph_Transform(copy, &matrix, &offset) == 0 &&
+                  FT_Glyph_To_Bitmap(&copy, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0;
+  if (rendered) {
+    FT_BitmapGlyph bitmap = reinterpret_cast<FT_BitmapGlyph>(copy);
+    const FT_Bitmap& b = bitmap->bitmap;
+    out->left = bitmap->left;
+    out->top = bitmap->top;
+    // The blit reads rows `width` bytes apart, as 8-bit gray bitmaps are
+    // laid out. FreeType allocated width x rows bytes, so the size fits.
+    if (b.width > 0 && b.rows > 0 && b.pitch == static_cast<int>(b.width)) {
+      out->width = static_cast<int>(b.width);
+      out->rows = static_cast<int>(b.rows);
+      out->coverage.assign(b.buffer, b.buffer + static_cast<size_t>(b.width) * b.rows);
+    }
+  }
+  FT_Done_Glyph(copy);
+  return rendered;
+}
+
 int32_t ClampTo32(int64_t v) {
   if (v > INT32_MAX) return INT32_MAX;
   if (v < INT32_MIN) return INT32_MIN;
@@ -46,6 +93,7 @@ void GlyphCache::Empty() {
   m_glyph = nullptr;
   m_advance = 0;
   m_size = 0;
+  m_face = nullptr;
 }
 
 int GlyphCache::SetGlyph(FT_Face face, int glyphIndex, int size, unsigned loadFlags) {
@@ -63,6 +111,7 @@ int GlyphCache::SetGlyph(FT_Face face, int glyphIndex, int size, unsigned loadFl
     return 0;
   }
   m_size = static_cast<uint16_t>(size);
+  m_face = face;
   return m_advance;
 }
 
@@ -73,9 +122,14 @@ int FontFreeType::Init() {
 
 UnixFont* FontFreeType::FindFont(const SI_MorvaString& path) {
   Init();
-  if (sFtLibrary == nullptr || path.Text() == nullptr) return nullptr;
+  if (path.Text() == nullptr) return nullptr;
+  // Without a library FreeType refuses the face too, and says so.
   FT_Face face = nullptr;
-  if (FT_New_Face(sFtLibrary, path.Text(), 0, &face) != 0 || face == nullptr) return nullptr;
+  FT_Error error = FT_New_Face(sFtLibrary, path.Text(), 0, &face);
+  if (error != 0 || face == nullptr) {
+    LogFontError(path.Text(), error);
+    return nullptr;
+  }
   UnixFont* font = new (std::nothrow) FontFreeType(path.Text(), face);
   if (font == nullptr) FT_Done_Face(face);
   return font;
@@ -103,7 +157,9 @@ FontFreeType::FontFreeType(const char* path, FT_Face face)
 FontFreeType::~FontFreeType() {
   delete[] m_glyphs;
   delete[] m_cache;  // array delete destroys the entries from the last to the first
-  if (m_face != nullptr) FT_Done_Face(m_face);
+  if (m_face == nullptr) return;
+  RenderedGlyphCache::Shared().ForgetFace(m_face);
+  FT_Done_Face(m_face);
 }
 
 int FontFreeType::Layout(const unsigned short* text, int length, int pointSize, int angle) {
@@ -160,11 +216,17 @@ void FontFreeType::UTF16ToGlyphIndex(const unsigned short* text, int length) {
     m_allGlyphsFound = 0;
     return;
   }
-  // Each unit is looked up on its own: surrogate halves are not combined.
-  for (int i = 0; i < m_glyphCount; ++i) {
-    m_glyphs[i] = TGlyph_{FT_Get_Char_Index(m_face, text[i]), 0, 0, m_face};
-    if (m_glyphs[i].glyphIndex == 0) m_allGlyphsFound = 0;
+  // One record per character: a surrogate pair is one character, so a run
+  // may hold fewer records than units.
+  int count = 0;
+  for (int i = 0; i < length; ++count) {
+    FT_ULong code = NextCharacter(text, length, &i);
+    // An unpaired surrogate is no character: missing even from a face that maps it.
+    FT_UInt index = IsSurrogate(code) ? 0 : FT_Get_Char_Index(m_face, code);
+    m_glyphs[count] = TGlyph_{index, 0, 0, m_face};
+    if (m_glyphs[count].glyphIndex == 0) m_allGlyphsFound = 0;
   }
+  m_glyphCount = count;
 }
 
 void FontFreeType::UTF8ToGlyphIndex(const unsigned char* text, int length) {
@@ -203,6 +265,7 @@ void FontFreeType::AllocCache(int glyphIndex) {
     grown[i].m_glyph = m_cache[i].m_glyph;
     grown[i].m_advance = m_cache[i].m_advance;
     grown[i].m_size = m_cache[i].m_size;
+    grown[i].m_face = m_cache[i].m_face;
     m_cache[i].m_glyph = nullptr;
   }
   delete[] m_cache;
@@ -231,33 +294,45 @@ void FontFreeType::Draw(TextBlitFunc blit, WMClientInterface* client, EI_TextInf
   for (int i = 0; i < m_glyphCount; ++i) {
     const TGlyph_& record = m_glyphs[i];
     if (record.glyphIndex >= m_cacheSize) continue;
-    FT_Glyph glyph = m_cache[record.glyphIndex].m_glyph;
-    if (glyph == nullptr) continue;
-    if (!DrawGlyph(record, glyph, blit, client, info, dest, destWidth, destHeight)) return;
+    const GlyphCache& entry = m_cache[record.glyphIndex];
+    if (entry.m_glyph == nullptr) continue;
+    if (!DrawGlyph(record, entry, blit, client, info, dest, destWidth, destHeight)) return;
   }
 }
 
-bool FontFreeType::DrawGlyph(const TGlyph_& record, FT_Glyph glyph, TextBlitFunc blit,
+bool FontFreeType::DrawGlyph(const TGlyph_& record, const GlyphCache& entry, TextBlitFunc blit,
                              WMClientInterface* client, EI_TextInfo* info, void* dest,
                              int destWidth, int destHeight) {
-  FT_Glyph copy = nullptr;
-  if (FT_Glyph_Copy(glyph, &copy) != 0) return true;
   FT_Matrix matrix = ToFT(m_matrix);
   FT_Vector delta{record.x, record.y};
   FT_Vector_Transform(&delta, &matrix);
-  bool goOn = true;
-  if (FT_Glyph_Transform(copy, &matrix, &delta) == 0 &&
-      FT_Glyph_To_Bitmap(&copy, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0) {
-    FT_BitmapGlyph bitmap = reinterpret_cast<FT_BitmapGlyph>(copy);
-    int width = static_cast<int>(bitmap->bitmap.width);
-    int rows = static_cast<int>(bitmap->bitmap.rows);
-    // The blit reads rows `width` bytes apart, as 8-bit gray bitmaps are laid out.
-    if (width > 0 && rows > 0 && bitmap->bitmap.pitch == width)
-      goOn = blit(client, info, bitmap->bitmap.buffer, bitmap->left, -bitmap->top, width, rows, dest,
-                  destWidth, destHeight);
+  FT_Vector fraction{delta.x & 63, delta.y & 63};
+  int64_t wholeX = WholePixels(delta.x), wholeY = WholePixels(delta.y);
+
+  // The key names this font's face: an outline another face lent the entry
+  // (see SetFont) is drawn uncached, as the key could not tell it apart.
+  bool cacheable = entry.m_face == m_face;
+  RenderedGlyphKey key{m_face, record.glyphIndex, entry.m_size,
+                       static_cast<uint8_t>(fraction.x), static_cast<uint8_t>(fraction.y),
+                       m_matrix.xx, m_matrix.xy, m_matrix.yx, m_matrix.yy};
+  RenderedGlyphCache& cache = RenderedGlyphCache::Shared();
+  const RenderedGlyph* glyph = cacheable ? cache.Find(key) : nullptr;
+  RenderedGlyph fresh;
+  if (glyph == nullptr) {
+    if (!RenderOutline(entry.m_glyph, matrix, fraction, &fresh)) return true;
+    glyph = cacheable ? cache.Insert(key, std::move(fresh)) : nullptr;
+    if (glyph == nullptr) glyph = &fresh;
   }
-  FT_Done_Glyph(copy);
-  return goOn;
+  if (glyph->width == 0) return true;
+
+  // FreeType renders no glyph whose box reaches beyond 16-bit pixel
+  // coordinates; at its true position such a glyph stays undrawn as well.
+  int64_t left = glyph->left + wholeX, top = glyph->top + wholeY;
+  if (left < -0x8000 || left + glyph->width > 0x7FFF || top - glyph->rows < -0x8000 || top > 0x7FFF)
+    return true;
+  return blit(client, info, const_cast<unsigned char*>(glyph->coverage.data()),
+              static_cast<int>(left), static_cast<int>(-top), glyph->width, glyph->rows, dest,
+              destWidth, destHeight);
 }
 
 void FontFreeType::Metrics(int pointSize, int& ascent, int& descent, int& halfMaxAdvance) {

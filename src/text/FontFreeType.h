@@ -1,7 +1,8 @@
 #pragma once
 // A scalable FreeType face: lays out runs at a pixel size and rotation, keeps
 // one untransformed outline per glyph index, and renders each glyph of the
-// last layout into 8-bit coverage for a blit callback.
+// last layout into 8-bit coverage for a blit callback, reusing coverage the
+// rendered-glyph cache holds.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
@@ -26,7 +27,7 @@ struct TGlyph_ {
 // One cache entry: the outline and advance of one glyph index at one size.
 class GlyphCache {
  public:
-  GlyphCache() : m_glyph(nullptr), m_advance(0), m_size(0) {}
+  GlyphCache() : m_glyph(nullptr), m_advance(0), m_size(0), m_face(nullptr) {}
   ~GlyphCache();
   GlyphCache(const GlyphCache&) = delete;
   GlyphCache& operator=(const GlyphCache&) = delete;
@@ -37,6 +38,7 @@ class GlyphCache {
   FT_Glyph m_glyph;    // owned, or null
   uint16_t m_advance;  // low 16 bits of the slot's advance.x
   uint16_t m_size;     // pixel size the entry holds; 0 means empty
+  FT_Face m_face;      // the face the outline was loaded from, or null
 
  private:
   void Empty();
@@ -88,8 +90,10 @@ class FontFreeType : public UnixFont {
  private:
   // Frees the old records and allocates `length` new ones; false on failure.
   bool NewRecords(int length);
-  // Renders a transformed copy of one cached glyph and blits it; returns
-  // what the blit returned (true when nothing was blitted).
-  bool DrawGlyph(const TGlyph_& record, FT_Glyph glyph, TextBlitFunc blit, WMClientInterface* client,
-                 EI_TextInfo* info, void* dest, int destWidth, int destHeight);
+  // Blits one glyph of the run, rendered from its cached outline or found
+  // in the rendered-glyph cache; returns what the blit returned (true when
+  // nothing was blitted).
+  bool DrawGlyph(const TGlyph_& record, const GlyphCache& entry, TextBlitFunc blit,
+                 WMClientInterface* client, EI_TextInfo* info, void* dest, int destWidth,
+                 int destHeight);
 };

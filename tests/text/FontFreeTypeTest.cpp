@@ -8,6 +8,7 @@
 
 #include "tests/text/TextFixtures.h"
 #include "text/FontFreeType.h"
+#include "text/FreeTypeErrors.h"
 #include "text/TextBlit.h"
 
 namespace {
@@ -22,7 +23,7 @@ class FontFreeTypeTest : public ::testing::Test {
   void SetUp() override {
     m_path = SansPath();
     if (m_path.empty()) GTEST_SKIP() << "no DejaVuSans.ttf";
-    m_font.reset(static_cast<FontFreeType*>(FontFreeType::FindFont(SI_MorvaString(m_path.c_str()))));
+    m_font = vzt::LoadFont(m_path);
     ASSERT_NE(m_font, nullptr);
     m_ref = std::make_unique<vzt::FreeTypeReference>(m_path);
     ASSERT_NE(m_ref->Face(), nullptr);
@@ -77,13 +78,35 @@ TEST(FontFreeTypeStatic, RotationMatrixTruncatesTowardZero) {
   }
 }
 
-TEST(FontFreeTypeStatic, FilesThatAreNotFontsGiveNoFont) {
+TEST(FontFreeTypeStatic, FilesThatAreNotFontsGiveNoFontAndALogLineSayingWhy) {
   vzt::TempDir dir;
   dir.Write("text.ttf", std::vector<unsigned char>(4000, 'x'));
+  dir.Write("cut.ttf", {0, 1, 0, 0, 0, 9});
+  vzt::FontLog log;
   EXPECT_EQ(FontFreeType::FindFont(SI_MorvaString(dir.File("text.ttf").c_str())), nullptr);
+  EXPECT_EQ(FontFreeType::FindFont(SI_MorvaString(dir.File("cut.ttf").c_str())), nullptr);
   EXPECT_EQ(FontFreeType::FindFont(SI_MorvaString(dir.File("missing.ttf").c_str())), nullptr);
   EXPECT_EQ(FontFreeType::FindFont(dir.Path().c_str(), SI_MorvaString("missing.ttf")), nullptr);
   EXPECT_EQ(FontFreeType::FindFont(SI_MorvaString()), nullptr);
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{
+                             "E/FONT: font " + dir.File("text.ttf") + ": unknown file format",
+                             "E/FONT: font " + dir.File("cut.ttf") + ": unknown file format",
+                             "E/FONT: font " + dir.File("missing.ttf") + ": cannot open resource",
+                             "E/FONT: font " + dir.File("missing.ttf") + ": cannot open resource",
+                         }));
+}
+
+TEST(FontFreeTypeStatic, ErrorTextsComeFromFreeTypesList) {
+  struct Case {
+    FT_Error error;
+    const char* text;
+  } cases[] = {{FT_Err_Ok, "no error"},
+               {FT_Err_Invalid_Glyph_Index, "invalid glyph index"},
+               {FT_Err_Out_Of_Memory, "out of memory"},
+               {FT_Err_Invalid_Library_Handle, "invalid library handle"},
+               {FT_Err_Corrupted_Font_Glyphs, "Font glyphs corrupted or missing fields"}};
+  for (const Case& c : cases) EXPECT_STREQ(FreeTypeErrorText(c.error), c.text) << c.error;
+  EXPECT_EQ(FreeTypeErrorText(0xF7), nullptr);
 }
 
 TEST_F(FontFreeTypeTest, FindFontKeepsThePathAndJoinsFolderAndName) {
@@ -184,11 +207,41 @@ TEST_F(FontFreeTypeTest, OnlyUtf16RunsReportMissingGlyphs) {
   m_font->Layout(high, 2, 16, 0);
   EXPECT_TRUE(m_font->m_allGlyphsFound);
   EXPECT_EQ(m_font->m_glyphs[0].glyphIndex, FT_Get_Char_Index(m_ref->Face(), 0xE9));
-  // Surrogate halves are looked up one by one and found in no face.
-  std::vector<unsigned short> pair = {0xD83D, 0xDE00};
-  m_font->Layout(pair.data(), 2, 16, 0);
-  EXPECT_FALSE(m_font->m_allGlyphsFound);
-  EXPECT_EQ(m_font->m_glyphCount, 2);
+}
+
+TEST_F(FontFreeTypeTest, SurrogatePairsAreOneCharacterAndUnpairedHalvesAreMissing) {
+  const std::vector<unsigned> hi = {'H', 'i', ' ', 0x1F600, ' ', 't', 'h', 'e', 'r', 'e'};
+  struct Case {
+    const char* what;
+    std::vector<unsigned short> units;
+    int length;                       // units laid out
+    std::vector<unsigned> characters;  // what the face is asked for, in order
+  } cases[] = {
+      {"a pair among Latin", vzt::EncodeUtf16(hi), 11, hi},
+      {"two pairs in a row", {0xD83D, 0xDE00, 0xD800, 0xDF00}, 4, {0x1F600, 0x10300}},
+      {"high alone", {'a', 0xD83D, 'b'}, 3, {'a', 0xD83D, 'b'}},
+      {"low alone", {'a', 0xDE00, 'b'}, 3, {'a', 0xDE00, 'b'}},
+      {"low before high", {0xDE00, 0xD83D}, 2, {0xDE00, 0xD83D}},
+      {"high twice, then low", {0xD83D, 0xD83D, 0xDE00}, 3, {0xD83D, 0x1F600}},
+      {"high at the end", {'a', 0xD83D}, 2, {'a', 0xD83D}},
+      {"pair cut by the run's length", {'a', 0xD83D, 0xDE00}, 2, {'a', 0xD83D}},
+      {"the last code point", {0xDBFF, 0xDFFF}, 2, {0x10FFFF}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int width = m_font->Layout(c.units.data(), c.length, 32, 0);
+    EXPECT_EQ(width, m_ref->WidthOfCodes(c.characters, 32));
+    ASSERT_EQ(m_font->m_glyphCount, static_cast<int>(c.characters.size()));
+    bool all = true;
+    for (size_t i = 0; i < c.characters.size(); ++i) {
+      unsigned code = c.characters[i];
+      bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+      unsigned expected = surrogate ? 0 : FT_Get_Char_Index(m_ref->Face(), code);
+      EXPECT_EQ(m_font->m_glyphs[i].glyphIndex, expected) << i;
+      all = all && expected != 0;
+    }
+    EXPECT_EQ(m_font->m_allGlyphsFound != 0, all);
+  }
 }
 
 TEST_F(FontFreeTypeTest, ZeroAdvanceGlyphsAddNothingAndAreNotDrawn) {
@@ -219,12 +272,13 @@ TEST_F(FontFreeTypeTest, NullTextKeepsThePreviousRunAndMatrix) {
 }
 
 TEST_F(FontFreeTypeTest, DrawHandsFreeTypesBitmapsAtThePenPositions) {
-  const std::string text = "Ag";
-  Layout16(text, 32);
+  const std::vector<unsigned> text = {'A', 0x1F600, 'g'};  // the face has U+1F600
+  std::vector<unsigned short> units = vzt::EncodeUtf16(text);
+  m_font->Layout(units.data(), static_cast<int>(units.size()), 32, 0);
   g_blits.clear();
   g_blitAnswer = true;
   m_font->Draw(RecordBlit, nullptr, nullptr, nullptr, 0, 0);
-  ASSERT_EQ(g_blits.size(), 2u);
+  ASSERT_EQ(g_blits.size(), 3u);
   m_ref->Size(32);
   int pen = 0;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -242,7 +296,7 @@ TEST_F(FontFreeTypeTest, DrawHandsFreeTypesBitmapsAtThePenPositions) {
     pen += advance;
   }
   // The descender of 'g' reaches below the baseline: its bitmap ends below 0.
-  EXPECT_GT(g_blits[1].top + g_blits[1].rows, 0);
+  EXPECT_GT(g_blits[2].top + g_blits[2].rows, 0);
 }
 
 TEST_F(FontFreeTypeTest, RotationTurnsTheRunAboutItsOrigin) {
@@ -297,8 +351,7 @@ TEST_F(FontFreeTypeTest, FlushEmptiesTheRun) {
 TEST_F(FontFreeTypeTest, SetFontTakesTheGlyphFromAnotherFaceOnlyWhenItHasOne) {
   std::string fallbackPath = vzt::DebianFont(vzt::kFallback);
   if (fallbackPath.empty()) GTEST_SKIP() << "no fallback font";
-  std::unique_ptr<FontFreeType> other(
-      static_cast<FontFreeType*>(FontFreeType::FindFont(SI_MorvaString(fallbackPath.c_str()))));
+  std::unique_ptr<FontFreeType> other = vzt::LoadFont(fallbackPath);
   ASSERT_NE(other, nullptr);
   TGlyph_ record{0, 0, 0, m_font->m_face};
   EXPECT_EQ(m_font->SetFont(other.get(), record, 0x4E2D), 1);

@@ -155,6 +155,7 @@ TEST(TextEntriesFailure, FontThatCannotLoadLeavesNothingSelected) {
   vzt::SystemFonts fonts;
   fonts.Dir().Write("DroidSans.ttf", std::vector<unsigned char>(2048, 0x42));  // not a font
   vzt::TextInstance text;
+  vzt::FontLog log;
   FontFreeType earlier("earlier", nullptr);
   ASSERT_EQ(SIInterface::SI_SelectFont(&text.handle, &earlier), 1);
   std::vector<unsigned short> name = vzt::U16("x");
@@ -171,6 +172,10 @@ TEST(TextEntriesFailure, FontThatCannotLoadLeavesNothingSelected) {
   VZ_Object noHost{nullptr, nullptr};
   EXPECT_EQ(SIInterface::SI_CreateFont(&noHost, &info, &font), 0);
   EXPECT_EQ(SIInterface::SI_SelectFont(&noHost, &earlier), 0);
+  // Each load that FreeType refused, with the file tried.
+  const std::string line =
+      "E/FONT: font " + fonts.Dir().File("DroidSans.ttf") + ": unknown file format";
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{line, line}));
 }
 
 TEST_F(TextEntriesTest, DestroyingTheSelectedFontClearsTheSelection) {
@@ -255,12 +260,60 @@ TEST_F(TextEntriesTest, Utf16RunWithAMissingCharacterUsesTheFallbackWhole) {
   EXPECT_EQ(Width(vzt::Utf16Text(latin), 20), static_cast<unsigned long>(sans.Width(latin, 20)));
 }
 
+// Characters beyond U+FFFF, as UTF-16 surrogate pairs: the selected face
+// has U+1F600; a generated fallback face has U+20B9F, which it lacks.
+TEST(TextEntriesBeyond16Bits, PairsAreLookedUpMeasuredAndDrawnAsOneCharacter) {
+  vzt::SystemFonts fonts;
+  if (!fonts.Add("DroidSans.ttf", vzt::kSans)) GTEST_SKIP() << "Debian fonts missing";
+  const std::string boxes = fonts.Dir().File("DroidSansFallback.ttf");
+  ASSERT_TRUE(vzt::WriteBoxFont(boxes, {'a', 'b', 0x20B9F}));
+  vzt::TextInstance text;
+  ASSERT_NE(text.CreateFont("x"), nullptr);
+  ASSERT_NE(SIInterface::m_fontFallback, nullptr);
+  vzt::FreeTypeReference sans(vzt::DebianFont(vzt::kSans));
+  vzt::FreeTypeReference fallback(boxes);
+  struct Case {
+    const char* what;
+    std::vector<unsigned short> units;
+    std::vector<unsigned> characters;
+    vzt::FreeTypeReference* face;  // the face expected to measure and draw the run
+  } cases[] = {
+      {"selected face has the pair",
+       vzt::EncodeUtf16({'H', 'i', ' ', 0x1F600, ' ', 't', 'h', 'e', 'r', 'e'}),
+       {'H', 'i', ' ', 0x1F600, ' ', 't', 'h', 'e', 'r', 'e'}, &sans},
+      {"fallback face has the pair", vzt::EncodeUtf16({'a', 0x20B9F, 'b'}), {'a', 0x20B9F, 'b'},
+       &fallback},
+      {"pair alone", vzt::EncodeUtf16({0x20B9F}), {0x20B9F}, &fallback},
+      // An unpaired half is one missing character: the fallback's placeholder.
+      {"high half alone", {'a', 0xD842, 'b'}, {'a', 0xD842, 'b'}, &fallback},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EI_Text run = vzt::Utf16Text(c.units);
+    unsigned long width = 0;
+    SIInterface::SI_GetTextWidth(&text.handle, 32, &run, &width);
+    EXPECT_EQ(width, static_cast<unsigned long>(c.face->WidthOfCodes(c.characters, 32)));
+    // Drawn at 360 degrees, which lays out unturned: FreeType's own glyphs.
+    vzt::Pixels drawn(240, 48), expected(240, 48);
+    EI_TextInfo info = vzt::TextInfo(4, 36, 240, 48, 360);
+    ASSERT_EQ(SIInterface::SI_DeviceTextOut(&text.handle, 32, &run, &info, drawn.data.data(), 240, 48),
+              1);
+    c.face->Draw(c.characters, 32, &info, &expected);
+    EXPECT_GT(drawn.Changed(), 100);
+    EXPECT_EQ(drawn.data, expected.data);
+  }
+}
+
 TEST(TextEntriesNoFallback, MissingCharactersUseThePlaceholderGlyph) {
   vzt::SystemFonts fonts;
   if (!fonts.Add("DroidSans.ttf", vzt::kSans)) GTEST_SKIP() << "Debian fonts missing";
   vzt::TextInstance text;
+  vzt::FontLog log;
   ASSERT_NE(text.CreateFont("x"), nullptr);
   EXPECT_EQ(SIInterface::m_fontFallback, nullptr);
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{"E/FONT: font " +
+                                                  fonts.Dir().File("DroidSansFallback.ttf") +
+                                                  ": cannot open resource"});
   vzt::FreeTypeReference sans(vzt::DebianFont(vzt::kSans));
   std::vector<unsigned short> mixed = {'a', 0x4E2D};
   unsigned long width = 0;

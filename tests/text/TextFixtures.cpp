@@ -4,8 +4,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
+
+#include <freetype/ftoutln.h>
+
+#include "android/log.h"
+#include "text/TextBlit.h"
 
 namespace vzt {
 
@@ -72,6 +78,22 @@ bool FontToolsTables(const std::string& path, int index, uint32_t* count,
   return !tables->empty();
 }
 
+bool WriteBoxFont(const std::string& path, const std::vector<unsigned>& codes) {
+  std::string command =
+      std::string(VZ_PYTHON) + " " VZ_TEST_SOURCE_DIR "/text/make_font.py '" + path + "'";
+  char hex[16];
+  for (unsigned c : codes) {
+    std::snprintf(hex, sizeof hex, " %X", c);
+    command += hex;
+  }
+  return std::system(command.c_str()) == 0 && access(path.c_str(), R_OK) == 0;
+}
+
+std::unique_ptr<FontFreeType> LoadFont(const std::string& path) {
+  return std::unique_ptr<FontFreeType>(
+      static_cast<FontFreeType*>(FontFreeType::FindFont(SI_MorvaString(path.c_str()))));
+}
+
 FreeTypeReference::FreeTypeReference(const std::string& path) {
   if (FT_Init_FreeType(&m_lib) == 0) FT_New_Face(m_lib, path.c_str(), 0, &m_face);
 }
@@ -88,11 +110,15 @@ int FreeTypeReference::Advance(unsigned code) {
   return static_cast<uint16_t>(m_face->glyph->advance.x);
 }
 
-int FreeTypeReference::Width(const std::vector<unsigned short>& text, int px) {
+int FreeTypeReference::WidthOfCodes(const std::vector<unsigned>& codes, int px) {
   Size(px);
   int pen = 0;
-  for (unsigned short c : text) pen += Advance(c);
+  for (unsigned c : codes) pen += Advance(c);
   return pen >> 6;
+}
+
+int FreeTypeReference::Width(const std::vector<unsigned short>& text, int px) {
+  return WidthOfCodes(std::vector<unsigned>(text.begin(), text.end()), px);
 }
 
 int FreeTypeReference::Width(const std::string& text, int px) {
@@ -105,6 +131,40 @@ unsigned FreeTypeReference::CharWithGlyphIndex(unsigned wanted) {
        c = FT_Get_Next_Char(m_face, c, &index))
     if (index == wanted) return static_cast<unsigned>(c);
   return 0;
+}
+
+void FreeTypeReference::Draw(const std::vector<unsigned>& codes, int px, EI_TextInfo* info,
+                             Pixels* pixels) {
+  Size(px);
+  FT_Pos pen = 0;
+  for (unsigned c : codes) {
+    if (FT_Load_Glyph(m_face, FT_Get_Char_Index(m_face, c), FT_LOAD_NO_BITMAP) != 0) continue;
+    FT_GlyphSlot slot = m_face->glyph;
+    FT_Pos advance = static_cast<uint16_t>(slot->advance.x);
+    FT_Outline_Translate(&slot->outline, pen, 0);
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 && slot->bitmap.width > 0)
+      BlitToFrameBuf(nullptr, info, slot->bitmap.buffer, slot->bitmap_left, -slot->bitmap_top,
+                     static_cast<int>(slot->bitmap.width), static_cast<int>(slot->bitmap.rows),
+                     pixels->data.data(), pixels->width, pixels->height);
+    pen += advance;
+  }
+}
+
+FontLog::FontLog() {
+  vz::androidlog::SetCapture([this](int prio, const std::string& tag, const std::string& text) {
+    static const char kLetters[] = "??VDIWEFS";
+    if (tag != "FONT") return;
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_lines.push_back(std::string(1, prio >= 0 && prio <= 8 ? kLetters[prio] : '?') + "/" + tag +
+                      ": " + text);
+  });
+}
+
+FontLog::~FontLog() { vz::androidlog::SetCapture(nullptr); }
+
+std::vector<std::string> FontLog::Lines() const {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_lines;
 }
 
 TextInstance::TextInstance() : handle{nullptr, &host} { host.setSIInterface(&si); }
@@ -125,6 +185,19 @@ void* TextInstance::CreateFont(const char* name, bool bold, bool italic) {
 
 std::vector<unsigned short> U16(const std::string& ascii) {
   return std::vector<unsigned short>(ascii.begin(), ascii.end());
+}
+
+std::vector<unsigned short> EncodeUtf16(const std::vector<unsigned>& codes) {
+  std::vector<unsigned short> units;
+  for (unsigned c : codes) {
+    if (c < 0x10000) {
+      units.push_back(static_cast<unsigned short>(c));
+      continue;
+    }
+    units.push_back(static_cast<unsigned short>(0xD800 + ((c - 0x10000) >> 10)));
+    units.push_back(static_cast<unsigned short>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+  }
+  return units;
 }
 
 EI_Text Utf16Text(const std::vector<unsigned short>& units) {

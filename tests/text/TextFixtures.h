@@ -5,11 +5,14 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "harness/RecordingHost.h"
 #include "si/SIInterface.h"
+#include "text/FontFreeType.h"
 #include "text/FontSource.h"
 #include "vorazaduz/Text.h"
 
@@ -59,6 +62,13 @@ extern const char kFallback[];  // DroidSansFallbackFull.ttf
 bool FontToolsTables(const std::string& path, int index, uint32_t* count,
                      std::vector<FontTableRecord>* tables);
 
+// Writes a TrueType font (make_font.py) whose only characters are `codes`,
+// each a box with its own advance; false when fontTools cannot.
+bool WriteBoxFont(const std::string& path, const std::vector<unsigned>& codes);
+
+// A font of the library made from a font file; null when it cannot load.
+std::unique_ptr<FontFreeType> LoadFont(const std::string& path);
+
 // A face opened with FreeType directly, for FreeType's own answers.
 class FreeTypeReference {
  public:
@@ -66,16 +76,37 @@ class FreeTypeReference {
   ~FreeTypeReference();
   FreeTypeReference(const FreeTypeReference&) = delete;
   FreeTypeReference& operator=(const FreeTypeReference&) = delete;
+  FT_Library Library() { return m_lib; }
   FT_Face Face() { return m_face; }
   void Size(int px);
   int Advance(unsigned code);  // 26.6, the low 16 bits
-  int Width(const std::vector<unsigned short>& text, int px);  // whole pixels
+  // Whole pixels: the sum of the characters' advances.
+  int WidthOfCodes(const std::vector<unsigned>& codes, int px);
+  int Width(const std::vector<unsigned short>& text, int px);  // one character a unit
   int Width(const std::string& text, int px);
   unsigned CharWithGlyphIndex(unsigned wanted);  // 0 when none maps to it
+  // Draws the characters unturned along the baseline at `info`'s origin,
+  // each glyph loaded and rendered by FreeType and blended by the text blit.
+  void Draw(const std::vector<unsigned>& codes, int px, EI_TextInfo* info, struct Pixels* pixels);
 
  private:
   FT_Library m_lib = nullptr;
   FT_Face m_face = nullptr;
+};
+
+// The library's "FONT" log lines while it lives, each as "P/FONT: text"
+// (P the priority letter).
+class FontLog {
+ public:
+  FontLog();
+  ~FontLog();
+  FontLog(const FontLog&) = delete;
+  FontLog& operator=(const FontLog&) = delete;
+  std::vector<std::string> Lines() const;
+
+ private:
+  mutable std::mutex m_lock;
+  std::vector<std::string> m_lines;
 };
 
 // An interface object that a recording host hands out, and the engine
@@ -93,6 +124,8 @@ struct TextInstance {
 
 // 16-bit units of an ASCII or already-split text, and texts built on them.
 std::vector<unsigned short> U16(const std::string& ascii);
+// The UTF-16 units of code points, those beyond U+FFFF as surrogate pairs.
+std::vector<unsigned short> EncodeUtf16(const std::vector<unsigned>& codes);
 EI_Text Utf16Text(const std::vector<unsigned short>& units);
 EI_Text Latin1Text(const std::string& text);
 EI_TextInfo TextInfo(int originX, int originY, int width, int height, int angle = 0);
