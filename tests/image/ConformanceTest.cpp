@@ -3,7 +3,6 @@
 // reference.py) says the destination must hold.
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>

@@ -143,14 +143,17 @@ void CheckAgainstPil(const std::string& kind,
   std::vector<std::string> files;
   for (const auto& [name, bytes] : images) {
     files.push_back(dir + "/" + name);
-    ASSERT_TRUE(vzh::WriteFile(files.back(), bytes)) << name;
+    EXPECT_TRUE(vzh::WriteFile(files.back(), bytes)) << name;
   }
   std::vector<Reference> refs = LoadReferences(kind, files);
   EXPECT_EQ(refs.size(), files.size()) << "reference.py failed (is python3-pil installed?)";
   vzh::Harness h;
   if (h.Start()) {
-    for (const Reference& r : refs)
+    for (const Reference& r : refs) {
+      EXPECT_EQ(r.expect, "decode")
+          << r.path << ": every generated image is compared pixel by pixel";
       for (int format : {0, 1, 2, 3}) CheckOne(h, r, format);
+    }
     h.library.Stop();
   } else {
     ADD_FAILURE() << h.library.Error();
