@@ -15,8 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 // clang-format off: jpeglib.h needs size_t and FILE declared first
-#include <jerror.h>
 #include <jpeglib.h>
+#include <jerror.h>
 // clang-format on
 
 #include "android/log.h"
@@ -29,7 +29,7 @@ void InitSrcMgr(jpeg_source_mgr* src, const EI_ImageData* data);
 
 namespace {
 
-// The memory limit when the setting holds no number.
+// The setting's default, 256 MiB.
 constexpr long kDefaultMaxMemory = 256L << 20;
 
 struct JpegError {
