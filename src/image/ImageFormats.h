@@ -69,6 +69,11 @@ inline uint32_t Pack32(uint8_t a, uint8_t r, uint8_t g, uint8_t b) {
   return uint32_t{a} << 24 | uint32_t{r} << 16 | uint32_t{g} << 8 | b;
 }
 
+// The most working memory one decode may take, in bytes: the setting
+// VZ_IMAGE_MAX_MEMORY, or its default of 256 MiB when it holds no positive
+// number.
+long MaxWorkingMemory();
+
 // Whether `dst` can take rows of `width` pixels: a pixel buffer is present
 // and one row fits in rowBytes. Formats that write nothing always fit.
 bool DestinationFits(const EI_DecodeImageInfo* dst, uint32_t width);

@@ -15,22 +15,18 @@
 #include <cstdlib>
 #include <cstring>
 // clang-format off: jpeglib.h needs size_t and FILE declared first
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 // clang-format on
 
 #include "android/log.h"
 #include "image/ImageFormats.h"
-#include "util/Settings.h"
 
 static_assert(JPEG_LIB_VERSION == 62, "the decoder is written for the version 62 interface");
 
 void InitSrcMgr(jpeg_source_mgr* src, const EI_ImageData* data);
 
 namespace {
-
-// The setting's default, 256 MiB.
-constexpr long kDefaultMaxMemory = 256L << 20;
 
 struct JpegError {
   jpeg_error_mgr pub;
@@ -66,13 +62,6 @@ void ErrorExit(j_common_ptr cinfo) {
 
 void LogWarning(j_common_ptr cinfo) { Log(cinfo, ANDROID_LOG_WARN); }
 
-// The setting, or the default when it holds no positive number (0 would
-// mean no limit to libjpeg).
-long MaxMemory() {
-  long limit = vz::settings::GetInt("VZ_IMAGE_MAX_MEMORY", kDefaultMaxMemory);
-  return limit > 0 ? limit : kDefaultMaxMemory;
-}
-
 void SourceNoop(j_decompress_ptr) {}
 // No further data exists: libjpeg suspends, which ends the decode.
 boolean FillInputBuffer(j_decompress_ptr) { return FALSE; }
@@ -99,7 +88,7 @@ bool ReadHeader(JpegSession* s, const EI_ImageData* data) {
   s->error.pub.output_message = LogWarning;
   jpeg_CreateDecompress(&s->cinfo, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
   s->created = true;
-  s->cinfo.mem->max_memory_to_use = MaxMemory();
+  s->cinfo.mem->max_memory_to_use = vz::image::MaxWorkingMemory();
   InitSrcMgr(&s->source, data);
   s->cinfo.src = &s->source;
   if (jpeg_read_header(&s->cinfo, TRUE) != JPEG_HEADER_OK) return false;

@@ -20,7 +20,8 @@
 #include "image/ImageFormats.h"
 
 // The libpng read callback over the image bytes: copies `count` bytes and
-// advances, or raises a libpng error for a read beyond the end.
+// advances, or raises a libpng error for a read beyond the end. Once every
+// row is in, it reads nothing and ends the decode (kImageComplete).
 void ReadPNGFunc(png_structp png, png_bytep out, png_size_t count);
 
 namespace {
@@ -188,6 +189,18 @@ size_t DestinationStride(const PngSession& s, const EI_DecodeImageInfo* dst) {
   return packed <= dst->rowBytes ? packed : dst->rowBytes;
 }
 
+// Whether the decoded image may be held besides the engine's buffer: it
+// must fit the working-memory limit (and so the address space of a 32-bit
+// device).
+bool ImageFitsMemory(uint64_t bytes) {
+  long limit = vz::image::MaxWorkingMemory();
+  if (bytes <= static_cast<uint64_t>(limit)) return true;
+  __android_log_print(ANDROID_LOG_ERROR, vz::image::kLogTag,
+                      "png: the image needs %llu bytes, more than VZ_IMAGE_MAX_MEMORY (%ld bytes)",
+                      static_cast<unsigned long long>(bytes), limit);
+  return false;
+}
+
 bool AllocateRows(PngSession* s, PngKind kind, const EI_DecodeImageInfo* dst) {
   s->rows = static_cast<png_bytepp>(std::malloc(sizeof(png_bytep) * s->height));
   if (s->rows == nullptr) return false;
@@ -197,7 +210,9 @@ bool AllocateRows(PngSession* s, PngKind kind, const EI_DecodeImageInfo* dst) {
   png_bytep base = static_cast<png_bytep>(dst->pixels);
   size_t stride = dst->rowBytes;
   if (!direct) {
-    s->image = static_cast<png_bytep>(std::malloc(rowSize * s->height));
+    uint64_t bytes = uint64_t{rowSize} * s->height;
+    if (!ImageFitsMemory(bytes)) return false;
+    s->image = static_cast<png_bytep>(std::malloc(static_cast<size_t>(bytes)));
     if (s->image == nullptr) return false;
     base = s->image;
     stride = rowSize;

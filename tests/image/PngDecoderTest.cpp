@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "DecoderTestUtil.h"
 #include "PillowReference.h"
+#include "android/log.h"
 
 namespace {
 
@@ -335,6 +340,52 @@ TEST(PngDecoder, ColourKeysBecomeAlphaWhereverAlphaIsReported) {
     files.emplace_back(std::string(c.name) + ".png", png);
   }
   imagetest::CheckAgainstPil("png", files);
+}
+
+// The decoded copy held besides the engine's buffer (one byte a pixel for
+// indexed images, four for true colour not decoded straight into format 3)
+// may take at most VZ_IMAGE_MAX_MEMORY bytes; past it the decode fails with
+// a log line.
+TEST(PngDecoder, ImagesBeyondTheMemoryLimitFailUnlessDecodedStraightIn) {
+  setenv("VZ_IMAGE_MAX_MEMORY", "4096", 1);
+  setenv("VZ_LOG", "off", 1);
+  std::vector<std::string> errors;
+  vz::androidlog::SetCapture([&](int priority, const std::string&, const std::string& text) {
+    if (priority == ANDROID_LOG_ERROR) errors.push_back(text);
+  });
+  struct Case {
+    int colourType;
+    uint32_t width;
+    uint16_t format;
+    int decoded;
+  } cases[] = {
+      {3, 64, 2, 1},                 // 64 x 64 indices: 4096 bytes
+      {3, 65, 3, 0},                 // 4160 bytes
+      {2, 16, 2, 1},                 // 16 x 64 x 4: 4096 bytes
+      {2, 17, 2, 0}, {2, 17, 3, 1},  // straight into the engine's buffer: no copy
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.colourType) + " " + std::to_string(c.width) + " format " +
+                 std::to_string(c.format));
+    vzh::PngFixture f;
+    f.width = c.width, f.height = 64, f.colourType = c.colourType;
+    if (c.colourType == 3) f.palette = {10, 20, 30};
+    f.samples.assign(size_t{c.width} * 64 * (c.colourType == 3 ? 1 : 3), 0);
+    Bytes png = vzh::EncodePng(f);
+    EI_ImageData data = DataOf(png);
+    Destination d(c.width * 4, 64, c.format);
+    errors.clear();
+    EXPECT_EQ(DecodePngImage(&data, &d.info), c.decoded);
+    if (c.decoded == 0) {
+      size_t bytes = size_t{c.width} * 64 * (c.colourType == 3 ? 1 : 4);
+      EXPECT_EQ(errors,
+                std::vector<std::string>{"png: the image needs " + std::to_string(bytes) +
+                                         " bytes, more than VZ_IMAGE_MAX_MEMORY (4096 bytes)"});
+    } else {
+      EXPECT_TRUE(errors.empty());
+    }
+  }
+  vz::androidlog::SetCapture(nullptr);
 }
 
 TEST(PngDetector, LooksAtBytesOneToThreeInAnyCase) {
