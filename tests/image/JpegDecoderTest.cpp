@@ -6,7 +6,6 @@
 
 #include "DecoderTestUtil.h"
 #include "PillowReference.h"
-#include "android/log.h"
 
 namespace {
 
@@ -140,11 +139,6 @@ TEST(JpegDecoder, ThinImagesKeepAtLeastOnePixelWhenReduced) {
 // of the same size streams in a few rows and decodes.
 TEST(JpegDecoder, ProgressiveImagesBeyondTheMemoryLimitFail) {
   setenv("VZ_IMAGE_MAX_MEMORY", "1048576", 1);
-  setenv("VZ_LOG", "off", 1);
-  std::vector<std::string> errors;
-  vz::androidlog::SetCapture([&](int priority, const std::string&, const std::string& text) {
-    if (priority == ANDROID_LOG_ERROR) errors.push_back(text);
-  });
   struct Case {
     const char* what;
     uint32_t size;
@@ -159,8 +153,9 @@ TEST(JpegDecoder, ProgressiveImagesBeyondTheMemoryLimitFail) {
     Bytes jpeg = Picture(c.size, c.size, 1, c.progressive);
     EI_ImageData data = DataOf(jpeg);
     Destination d(c.size * 4, c.size, 3);
-    errors.clear();
+    imagetest::DecoderLog log;
     EXPECT_EQ(DecodeJpegImage(&data, &d.info, 1), c.decoded) << c.what;
+    std::vector<std::string> errors = log.Errors();
     EXPECT_TRUE(d.GuardIntact()) << c.what;
     if (c.decoded == 0) {
       ASSERT_EQ(errors.size(), 1u) << c.what;
@@ -171,7 +166,6 @@ TEST(JpegDecoder, ProgressiveImagesBeyondTheMemoryLimitFail) {
       EXPECT_TRUE(errors.empty()) << c.what;
     }
   }
-  vz::androidlog::SetCapture(nullptr);
 
   // Through the queue the failure is status 1; without the setting, the
   // 256 MiB default lets the image through.

@@ -9,7 +9,6 @@
 
 #include "DecoderTestUtil.h"
 #include "PillowReference.h"
-#include "android/log.h"
 
 namespace {
 
@@ -348,11 +347,6 @@ TEST(PngDecoder, ColourKeysBecomeAlphaWhereverAlphaIsReported) {
 // a log line.
 TEST(PngDecoder, ImagesBeyondTheMemoryLimitFailUnlessDecodedStraightIn) {
   setenv("VZ_IMAGE_MAX_MEMORY", "4096", 1);
-  setenv("VZ_LOG", "off", 1);
-  std::vector<std::string> errors;
-  vz::androidlog::SetCapture([&](int priority, const std::string&, const std::string& text) {
-    if (priority == ANDROID_LOG_ERROR) errors.push_back(text);
-  });
   struct Case {
     int colourType;
     uint32_t width;
@@ -374,8 +368,9 @@ TEST(PngDecoder, ImagesBeyondTheMemoryLimitFailUnlessDecodedStraightIn) {
     Bytes png = vzh::EncodePng(f);
     EI_ImageData data = DataOf(png);
     Destination d(c.width * 4, 64, c.format);
-    errors.clear();
+    imagetest::DecoderLog log;
     EXPECT_EQ(DecodePngImage(&data, &d.info), c.decoded);
+    std::vector<std::string> errors = log.Errors();
     if (c.decoded == 0) {
       size_t bytes = size_t{c.width} * 64 * (c.colourType == 3 ? 1 : 4);
       EXPECT_EQ(errors,
@@ -385,7 +380,6 @@ TEST(PngDecoder, ImagesBeyondTheMemoryLimitFailUnlessDecodedStraightIn) {
       EXPECT_TRUE(errors.empty());
     }
   }
-  vz::androidlog::SetCapture(nullptr);
 }
 
 TEST(PngDetector, LooksAtBytesOneToThreeInAnyCase) {

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "DecoderTestUtil.h"
-#include "android/log.h"
 
 namespace {
 
@@ -53,15 +52,7 @@ size_t Find(const Bytes& b, const std::string& text) {
   return Find(b, Bytes(text.begin(), text.end()));
 }
 
-struct Line {
-  int priority;
-  std::string text;
-  bool operator==(const Line& o) const { return priority == o.priority && text == o.text; }
-};
-
-std::ostream& operator<<(std::ostream& out, const Line& l) {
-  return out << l.priority << " '" << l.text << "'";
-}
+using Line = imagetest::DecoderLog::Line;
 
 TEST(QuietFailure, DecoderTextsGoToTheLibraryLogOnly) {
   Bytes badIhdrCrc = Png(0);
@@ -90,17 +81,12 @@ TEST(QuietFailure, DecoderTextsGoToTheLibraryLogOnly) {
        {W, "jpeg: Corrupt JPEG data: 3 extraneous bytes before marker 0xe0"}},
       {"JPEG 12-bit", jpegTwelveBit, false, 0, {E, "jpeg: Unsupported JPEG data precision 12"}},
   };
-  setenv("VZ_LOG", "off", 1);  // the log stand-in itself would write to standard error
-  std::vector<Line> logged;
-  vz::androidlog::SetCapture([&](int priority, const std::string& tag, const std::string& text) {
-    if (tag == "lumarin##") logged.push_back(Line{priority, text});
-  });
   for (const Case& c : cases) {
     EI_ImageData data = DataOf(c.image);
     Destination d(8 * 4, 8, 3);
     int info = -1, decoded = -1;
     EI_ImageInfo header{};
-    logged.clear();
+    imagetest::DecoderLog log;
     std::string printed = StandardErrorOf([&] {
       info = c.png ? GetPngInfo(&data, &header) : GetJpegInfo(&data, &header);
       decoded = c.png ? DecodePngImage(&data, &d.info) : DecodeJpegImage(&data, &d.info, 1);
@@ -108,9 +94,8 @@ TEST(QuietFailure, DecoderTextsGoToTheLibraryLogOnly) {
     EXPECT_EQ(printed, "") << c.name;
     EXPECT_EQ(info, c.decoded) << c.name;
     EXPECT_EQ(decoded, c.decoded) << c.name;
-    EXPECT_EQ(logged, (std::vector<Line>{c.line, c.line})) << c.name;
+    EXPECT_EQ(log.lines, (std::vector<Line>{c.line, c.line})) << c.name;
   }
-  vz::androidlog::SetCapture(nullptr);
 }
 
 }  // namespace
