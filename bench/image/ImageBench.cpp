@@ -1,11 +1,19 @@
 // Image decoding through the entry points against the decoders used
 // directly and against Debian's command-line decoders, on the same files:
 // a 4000 x 3000 JPEG (reported at scale 8) and a 2000 x 2000 RGBA PNG into
-// format 3.
+// format 3. Then hostile files, each request run in a child process so
+// that its peak memory is its own: the worst tick and the peak resident
+// size of a PNG whose image data inflates far beyond its rows, and of a
+// small progressive JPEG that declares 32768 x 32768 pixels.
 #include <benchmark/benchmark.h>
 #include <png.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -161,6 +169,148 @@ void BM_PngPngtopnm(benchmark::State& state) {
   RunCommand(state, "pngtopnm '" + TheFiles().pngPath + "' >/dev/null 2>&1");
 }
 
+void AppendBig32(Bytes& b, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+void AppendChunk(Bytes& png, const char* type, const Bytes& data) {
+  size_t start = png.size();
+  AppendBig32(png, static_cast<uint32_t>(data.size()));
+  png.insert(png.end(), type, type + 4);
+  png.insert(png.end(), data.begin(), data.end());
+  AppendBig32(png, static_cast<uint32_t>(crc32(0, png.data() + start + 4,
+                                               static_cast<uInt>(png.size() - start - 4))));
+}
+
+// A 16 x 16 black RGB PNG whose zlib stream holds `mebibytes` MiB of zeros
+// (its 784 bytes of rows first), about 1 KiB of file per MiB. Deflating a
+// MiB of zeros after a sync flush always gives the same byte-aligned
+// block, so the stream is that block repeated, closed with the check value
+// of the whole.
+Bytes InflateBombPng(uint32_t mebibytes) {
+  const Bytes zeros(1 << 20, 0);
+  z_stream z{};
+  deflateInit(&z, 9);
+  auto deflateMiB = [&](int flush, uInt input) {
+    Bytes out(1 << 16);
+    z.next_in = const_cast<Bytef*>(zeros.data());
+    z.avail_in = input;
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, flush);
+    out.resize(out.size() - z.avail_out);
+    return out;
+  };
+  Bytes stream = deflateMiB(Z_SYNC_FLUSH, 1 << 20);
+  Bytes block = deflateMiB(Z_SYNC_FLUSH, 1 << 20);
+  for (uint32_t i = 1; i < mebibytes; ++i) stream.insert(stream.end(), block.begin(), block.end());
+  Bytes end = deflateMiB(Z_FINISH, 0);
+  deflateEnd(&z);
+  uLong mib = adler32(adler32(0, nullptr, 0), zeros.data(), 1 << 20), check = mib;
+  for (uint32_t i = 1; i < mebibytes; ++i) check = adler32_combine(check, mib, 1 << 20);
+  end.resize(end.size() - 4);
+  AppendBig32(end, static_cast<uint32_t>(check));
+  stream.insert(stream.end(), end.begin(), end.end());
+
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes ihdr;
+  AppendBig32(ihdr, 16);
+  AppendBig32(ihdr, 16);
+  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
+  AppendChunk(png, "IHDR", ihdr);
+  AppendChunk(png, "IDAT", stream);
+  AppendChunk(png, "IEND", {});
+  return png;
+}
+
+// A 64 x 64 gray progressive JPEG whose frame header is made to declare
+// `size` x `size` pixels: its scans cover a corner, libjpeg fills the rest.
+Bytes HugeProgressiveJpeg(uint16_t size) {
+  Bytes jpeg = vzh::EncodeJpeg(64, 64, 1, Picture(64, 64, 1), 85, true);
+  for (size_t i = 2; i + 8 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC2) {  // SOF2: length, precision, height, width
+      jpeg[i + 5] = jpeg[i + 7] = static_cast<uint8_t>(size >> 8);
+      jpeg[i + 6] = jpeg[i + 8] = static_cast<uint8_t>(size);
+      break;
+    }
+  }
+  return jpeg;
+}
+
+struct ChildResult {
+  double worstTickMs = -1;
+  int status = -1;
+  long peakRssKiB = -1;
+};
+
+// One request through the entry points in a fresh child process: the
+// slowest of its ticks, notifyImageDone's status and the child's peak
+// resident size.
+ChildResult RequestInChild(const Bytes& image) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return {};
+  pid_t child = fork();
+  if (child == 0) {
+    close(pipeFds[0]);
+    ChildResult r;
+    {
+      vzh::Harness h;
+      Bytes pixels;
+      EI_DecodeImageInfo dst{};
+      h.Start();
+      h.engine.onImageInfo = [&](unsigned long, EI_ImageInfo* info) {
+        pixels.resize(size_t{info->width} * 4 * info->height);
+        dst = EI_DecodeImageInfo{info->width * 4u, pixels.data(), 3};
+        return &dst;
+      };
+      h.engine.onImageDone = [&](unsigned long, int s) { r.status = s; };
+      EI_ImageData data{image.data(), static_cast<uint32_t>(image.size())};
+      h.library.T().initImageFncsTable.SI_GetImageInfo(h.Handle(), 1, &data);
+      for (int tick = 0; tick < 4 && r.status < 0; ++tick) {
+        auto start = std::chrono::steady_clock::now();
+        h.Tick();
+        std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        r.worstTickMs = std::max(r.worstTickMs, took.count());
+      }
+      h.library.Stop();
+    }
+    ssize_t written = write(pipeFds[1], &r, sizeof r);
+    _exit(written == sizeof r ? 0 : 1);
+  }
+  close(pipeFds[1]);
+  ChildResult r;
+  if (read(pipeFds[0], &r, sizeof r) != sizeof r) r = ChildResult{};
+  close(pipeFds[0]);
+  int status = 0;
+  struct rusage usage {};
+  if (child > 0 && wait4(child, &status, 0, &usage) == child) r.peakRssKiB = usage.ru_maxrss;
+  return r;
+}
+
+void HostileRequest(benchmark::State& state, const Bytes& image) {
+  ChildResult r;
+  for (auto _ : state) r = RequestInChild(image);
+  state.counters["worst_tick_ms"] = r.worstTickMs;
+  state.counters["peak_rss_MiB"] = r.peakRssKiB / 1024.0;
+  state.counters["status"] = r.status;
+  state.counters["file_KiB"] = image.size() / 1024.0;
+}
+
+// The 16 x 16 image whose image data inflates to 4 GiB (a 4 MiB file).
+void BM_PngInflateBomb(benchmark::State& state) {
+  static const Bytes png = InflateBombPng(4096);
+  HostileRequest(state, png);
+}
+
+void BM_JpegProgressive32768(benchmark::State& state) {
+  static const Bytes jpeg = HugeProgressiveJpeg(32768);
+  HostileRequest(state, jpeg);
+}
+
+// The ordinary files of the first benchmarks, measured the same way.
+void BM_PngOrdinaryInChild(benchmark::State& state) { HostileRequest(state, TheFiles().png); }
+void BM_JpegOrdinaryInChild(benchmark::State& state) { HostileRequest(state, TheFiles().jpeg); }
+
 }  // namespace
 
 BENCHMARK(BM_JpegEntryPoints)->Unit(benchmark::kMillisecond);
@@ -169,4 +319,8 @@ BENCHMARK(BM_JpegDjpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PngEntryPoints)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngLibpngDirect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngPngtopnm)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PngInflateBomb)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_JpegProgressive32768)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PngOrdinaryInChild)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_JpegOrdinaryInChild)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK_MAIN();

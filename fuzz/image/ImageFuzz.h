@@ -23,7 +23,8 @@ int Run(const uint8_t* bytes, size_t size, bool isJpeg, Info info, Decode decode
   if (!info(&data, &header)) return 0;
   if (uint64_t{header.width} * header.height > kMaxPixels) return 0;
   int scale = ImageDecoder::ChooseScale(isJpeg, header.width, header.height);
-  uint32_t width = header.width / scale, height = header.height / scale;
+  uint32_t width = vz::image::Reduced(header.width, scale);
+  uint32_t height = vz::image::Reduced(header.height, scale);
   // The input's length picks the format, so every format meets every file
   // shape; format 4 is one the decoders must leave alone.
   uint16_t format = static_cast<uint16_t>(size % 5);

@@ -22,6 +22,7 @@ struct BmpHeader {
   int64_t height;  // positive: bottom-up; negative: top-down
   uint32_t bitCount;
   uint32_t compression;
+  uint32_t coloursUsed;  // entries of the colour table; 0 means 2^bitCount
 };
 
 // The fixed fields; false for a file too short to hold them, or one whose
@@ -36,6 +37,7 @@ bool ReadHeader(const EI_ImageData* data, BmpHeader* h) {
   h->height = static_cast<int32_t>(U32(p + 22));
   h->bitCount = U16(p + 28);
   h->compression = U32(p + 30);
+  h->coloursUsed = U32(p + 46);
   return h->headerSize >= kInfoHeaderBytes;
 }
 
@@ -43,9 +45,13 @@ bool Acceptable(const BmpHeader& h) {
   return h.compression == 0 && vz::image::DimensionsFit(h.width, std::llabs(h.height));
 }
 
+// Entries of B, G, R and an unused byte, up to 256; indices past the
+// entries the file holds are black.
+using Palette = unsigned char[256][4];
+
 // Source and destination of the row walk.
 struct RowWalk {
-  const unsigned char* palette;  // 2^bitCount entries of B, G, R, unused; null above 8 bits
+  const Palette* palette;  // null above 8 bits
   const unsigned char* src;
   uint32_t width;
   uint32_t bitCount;
@@ -53,7 +59,7 @@ struct RowWalk {
 };
 
 unsigned char* PutIndex(unsigned char* out, const RowWalk& w, unsigned index) {
-  const unsigned char* e = w.palette + 4 * index;
+  const unsigned char* e = (*w.palette)[index];
   return static_cast<unsigned char*>(BmpCalcPixel(out, w.format, e[0], e[1], e[2]));
 }
 
@@ -92,6 +98,19 @@ void ConvertRow(const RowWalk& w, unsigned char* out) {
   }
 }
 
+// Copies the colour table that follows the information header (whatever its
+// size): the entries the header declares, at most 2^bitCount. False when
+// they do not fit in the file.
+bool ReadPalette(const EI_ImageData* data, const BmpHeader& h, Palette* palette) {
+  uint64_t entries = uint64_t{1} << h.bitCount;
+  if (h.coloursUsed != 0 && h.coloursUsed < entries) entries = h.coloursUsed;
+  uint64_t at = uint64_t{kFileHeaderBytes} + h.headerSize;
+  if (at + 4 * entries > data->size) return false;
+  std::memset(palette, 0, sizeof *palette);
+  std::memcpy(palette, data->data + at, static_cast<size_t>(4 * entries));
+  return true;
+}
+
 bool IsDecodedBitCount(uint32_t bits) {
   return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
@@ -122,11 +141,10 @@ int DecodeBmpImage(const EI_ImageData* data, EI_DecodeImageInfo* dst) {
   if (!vz::image::DestinationFits(dst, static_cast<uint32_t>(h.width))) return 0;
   RowWalk w{nullptr, nullptr, static_cast<uint32_t>(h.width), h.bitCount, dst->format};
   uint64_t size = data->size;
+  Palette palette;
   if (h.bitCount <= 8) {
-    // The palette follows the information header, whatever its size.
-    uint64_t at = uint64_t{kFileHeaderBytes} + h.headerSize;
-    if (at + (uint64_t{4} << h.bitCount) > size) return 0;
-    w.palette = data->data + at;
+    if (!ReadPalette(data, h, &palette)) return 0;
+    w.palette = &palette;
   }
   uint64_t rows = std::llabs(h.height);
   uint64_t rowBytes = (w.width * uint64_t{h.bitCount} + 31) / 32 * 4;

@@ -140,8 +140,8 @@ void ImageDecoder::ProcessImageInfoRequest(ImageRequest* r) {
     return;
   }
   r->m_scale = ChooseScale(format == Format::Jpeg, info.width, info.height);
-  info.width = static_cast<uint16_t>(info.width / r->m_scale);
-  info.height = static_cast<uint16_t>(info.height / r->m_scale);
+  info.width = static_cast<uint16_t>(vz::image::Reduced(info.width, r->m_scale));
+  info.height = static_cast<uint16_t>(vz::image::Reduced(info.height, r->m_scale));
   info.scale = static_cast<uint16_t>(r->m_scale);
   EI_DecodeImageInfo* decodeInfo = NotifyInfo(r, &info);
   if (decodeInfo == nullptr) {  // declined or cancelled: nothing more is reported

@@ -31,11 +31,22 @@ void* BmpCalcPixel(void* dst, unsigned short format, unsigned char b, unsigned c
 
 namespace vz::image {
 
+// The tag of the decoders' log lines ("png: ...", "jpeg: ..."), which carry
+// libpng's and libjpeg's own texts.
+constexpr const char* kLogTag = "lumarin##";
+
 // Largest width or height the information record can carry.
 constexpr uint32_t kMaxDimension = 0xFFFF;
 
 inline bool DimensionsFit(uint64_t width, uint64_t height) {
   return width != 0 && height != 0 && width <= kMaxDimension && height <= kMaxDimension;
+}
+
+// A width or height reduced by `scale` (integer division), never below 1
+// pixel: a 1921 x 1 image at scale 8 is 240 x 1.
+inline uint32_t Reduced(uint32_t size, int scale) {
+  uint32_t reduced = size / static_cast<uint32_t>(scale);
+  return reduced != 0 ? reduced : 1;
 }
 
 // Bytes per destination pixel: 2 for formats 0 to 2, 4 for format 3, 0 for
@@ -57,6 +68,11 @@ inline uint16_t Pack16(unsigned format, uint8_t r, uint8_t g, uint8_t b) {
 inline uint32_t Pack32(uint8_t a, uint8_t r, uint8_t g, uint8_t b) {
   return uint32_t{a} << 24 | uint32_t{r} << 16 | uint32_t{g} << 8 | b;
 }
+
+// The most working memory one decode may take, in bytes: the setting
+// VZ_IMAGE_MAX_MEMORY, or its default of 256 MiB when it holds no positive
+// number.
+long MaxWorkingMemory();
 
 // Whether `dst` can take rows of `width` pixels: a pixel buffer is present
 // and one row fits in rowBytes. Formats that write nothing always fit.

@@ -1,14 +1,25 @@
 // JPEG through libjpeg (version 62 interface). A fatal libjpeg error jumps
 // back to the guarded step, which fails the call; the process never ends.
-// Warnings about damaged data print nothing: the result tells the caller.
+// libjpeg's texts go to the library's log, never to the host's standard
+// error: a fatal error as one line at error priority, the first warning
+// about damaged data at warning priority (libjpeg passes on only the first).
+//
+// libjpeg's working memory is limited by the setting VZ_IMAGE_MAX_MEMORY.
+// A baseline image streams through a few rows of blocks and stays far
+// below it; a progressive or multi-scan image keeps the coefficients of
+// the whole image, and one that would need more than the limit fails
+// (libjpeg has no backing store to fall back on) instead of taking
+// gigabytes for a size the engine then reduces by up to 8.
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 // clang-format off: jpeglib.h needs size_t and FILE declared first
+#include <jerror.h>
 #include <jpeglib.h>
 // clang-format on
 
+#include "android/log.h"
 #include "image/ImageFormats.h"
 
 static_assert(JPEG_LIB_VERSION == 62, "the decoder is written for the version 62 interface");
@@ -30,11 +41,26 @@ struct JpegSession {
   JSAMPLE* line = nullptr;
 };
 
+void Log(j_common_ptr cinfo, int priority) {
+  char text[JMSG_LENGTH_MAX];
+  cinfo->err->format_message(cinfo, text);
+  // Without a backing store this error means only that the memory limit
+  // was reached; libjpeg's text alone would not say so.
+  if (cinfo->err->msg_code == JERR_NO_BACKING_STORE) {
+    __android_log_print(priority, vz::image::kLogTag,
+                        "jpeg: %s (the image needs more than VZ_IMAGE_MAX_MEMORY, %ld bytes)", text,
+                        cinfo->mem->max_memory_to_use);
+    return;
+  }
+  __android_log_print(priority, vz::image::kLogTag, "jpeg: %s", text);
+}
+
 void ErrorExit(j_common_ptr cinfo) {
+  Log(cinfo, ANDROID_LOG_ERROR);
   std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
 }
 
-void Silent(j_common_ptr) {}
+void LogWarning(j_common_ptr cinfo) { Log(cinfo, ANDROID_LOG_WARN); }
 
 void SourceNoop(j_decompress_ptr) {}
 // No further data exists: libjpeg suspends, which ends the decode.
@@ -59,9 +85,10 @@ void Close(JpegSession* s) {
 bool ReadHeader(JpegSession* s, const EI_ImageData* data) {
   s->cinfo.err = jpeg_std_error(&s->error.pub);
   s->error.pub.error_exit = ErrorExit;
-  s->error.pub.output_message = Silent;
+  s->error.pub.output_message = LogWarning;
   jpeg_CreateDecompress(&s->cinfo, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
   s->created = true;
+  s->cinfo.mem->max_memory_to_use = vz::image::MaxWorkingMemory();
   InitSrcMgr(&s->source, data);
   s->cinfo.src = &s->source;
   if (jpeg_read_header(&s->cinfo, TRUE) != JPEG_HEADER_OK) return false;
@@ -80,7 +107,7 @@ int InfoGuarded(JpegSession* s, const EI_ImageData* data, EI_ImageInfo* info) {
 // Writes every `scale`-th pixel of a decoded line into destination row `row`.
 void SampleLine(const JpegSession& s, const EI_DecodeImageInfo* dst, int scale, uint32_t row) {
   unsigned char* out = static_cast<unsigned char*>(dst->pixels) + size_t{row} * dst->rowBytes;
-  uint32_t width = s.cinfo.image_width / scale;
+  uint32_t width = vz::image::Reduced(s.cinfo.image_width, scale);
   int components = s.cinfo.output_components;
   for (uint32_t x = 0; x < width; ++x) {
     const JSAMPLE* p = s.line + size_t{x} * scale * components;
@@ -97,11 +124,11 @@ int DecodeGuarded(JpegSession* s, const EI_ImageData* data, EI_DecodeImageInfo* 
   if (!ReadHeader(s, data)) return 0;
   jpeg_decompress_struct& c = s->cinfo;
   if (c.out_color_space != JCS_GRAYSCALE && c.out_color_space != JCS_RGB) return 0;
-  if (!vz::image::DestinationFits(dst, c.image_width / scale)) return 0;
+  if (!vz::image::DestinationFits(dst, vz::image::Reduced(c.image_width, scale))) return 0;
   if (!jpeg_start_decompress(&c)) return 0;
   s->line = static_cast<JSAMPLE*>(std::malloc(size_t{c.output_width} * c.output_components));
   if (s->line == nullptr) return 0;
-  uint32_t rows = c.image_height / scale;
+  uint32_t rows = vz::image::Reduced(c.image_height, scale);
   bool write = vz::image::PixelBytes(dst->format) != 0;
   while (c.output_scanline < c.image_height) {
     JSAMPROW row = s->line;

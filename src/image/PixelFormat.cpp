@@ -1,7 +1,9 @@
-// The destination pixel packer shared by the three decoders.
+// What the three decoders share: the destination pixel packer, the check
+// of a destination and their memory limit.
 #include <cstring>
 
 #include "image/ImageFormats.h"
+#include "util/Settings.h"
 
 void* BmpCalcPixel(void* dst, unsigned short format, unsigned char b, unsigned char g,
                    unsigned char r) {
@@ -22,6 +24,12 @@ void* BmpCalcPixel(void* dst, unsigned short format, unsigned char b, unsigned c
 }
 
 namespace vz::image {
+
+long MaxWorkingMemory() {
+  constexpr long kDefault = 256L << 20;
+  long limit = settings::GetInt("VZ_IMAGE_MAX_MEMORY", kDefault);
+  return limit > 0 ? limit : kDefault;
+}
 
 bool DestinationFits(const EI_DecodeImageInfo* dst, uint32_t width) {
   if (dst == nullptr) return false;

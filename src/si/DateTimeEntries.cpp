@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
+#include "si/DateBreakdown.h"
 #include "si/DeviceServices.h"
 
 namespace {
@@ -30,8 +30,8 @@ EI_LargeInteger FromInt64(int64_t value) {
 EI_LargeInteger ShiftSeconds(const EI_LargeInteger& time, int64_t seconds) {
   int64_t value = ToInt64(time);
   // Unsigned, so that times at the ends of the range wrap instead of overflowing.
-  uint64_t shifted = static_cast<uint64_t>(value / 1000 + seconds) * 1000u +
-                     static_cast<uint64_t>(value % 1000);
+  uint64_t shifted =
+      static_cast<uint64_t>(value / 1000 + seconds) * 1000u + static_cast<uint64_t>(value % 1000);
   return FromInt64(static_cast<int64_t>(shifted));
 }
 
@@ -47,25 +47,11 @@ int ConvertAndPrint(const char* label, const EI_LargeInteger* from, int64_t seco
   return 1;
 }
 
-// A 32-bit time breaks down into years 1901 to 2038, so every field fits
-// the narrow types below.
-struct DateParts {
-  unsigned char day, month, hour, minute, second;  // month 1 to 12
-  unsigned short year;
-};
-
 // The time broken down without any time-zone adjustment: the engine passes
-// local times that are already shifted. The seconds are taken as the
-// engine's 32-bit time value.
-DateParts BreakDown(const EI_LargeInteger& time) {
-  time_t seconds = static_cast<int32_t>(ToInt64(time) / 1000);
-  struct tm parts;
-  std::memset(&parts, 0, sizeof parts);
-  gmtime_r(&seconds, &parts);
-  auto narrow = [](int field) { return static_cast<unsigned char>(field); };
-  return DateParts{narrow(parts.tm_mday), narrow(parts.tm_mon + 1), narrow(parts.tm_hour),
-                   narrow(parts.tm_min),  narrow(parts.tm_sec),
-                   static_cast<unsigned short>(parts.tm_year + 1900)};
+// local times that are already shifted. False for a missing time or one
+// outside the years 1 to 9999.
+bool BreakDown(const EI_LargeInteger* time, vz::device::DateParts* parts) {
+  return time != nullptr && vz::device::BreakDownMilliseconds(ToInt64(*time), parts);
 }
 
 void HandOver(VZ_Object* handle, const char* text, EI_ReturnString* result) {
@@ -101,8 +87,8 @@ int SIInterface::SI_ConvertLocalToUTCTime(VZ_Object*, const EI_LargeInteger* loc
 int SIInterface::SI_FormatDate(VZ_Object* handle, const EI_LargeInteger* time, unsigned long flags,
                                EI_ReturnString* result) {
   vz::device::Trace(HostOf(handle), "SI_FormatDate\r\n");
-  if (time == nullptr) return 0;
-  DateParts parts = BreakDown(*time);
+  vz::device::DateParts parts;
+  if (!BreakDown(time, &parts)) return 0;
   char text[26] = {};
   if (flags & 0x400)
     std::snprintf(text, sizeof text, "%02d %s %04d", parts.day, monthNames[parts.month - 1],
@@ -116,8 +102,8 @@ int SIInterface::SI_FormatDate(VZ_Object* handle, const EI_LargeInteger* time, u
 int SIInterface::SI_FormatTimeOfDay(VZ_Object* handle, const EI_LargeInteger* time, unsigned long,
                                     EI_ReturnString* result) {
   vz::device::Trace(HostOf(handle), "SI_FormatTimeOfDay\r\n");
-  if (time == nullptr) return 0;
-  DateParts parts = BreakDown(*time);
+  vz::device::DateParts parts;
+  if (!BreakDown(time, &parts)) return 0;
   char text[26] = {};
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", parts.hour, parts.minute, parts.second);
   HandOver(handle, text, result);

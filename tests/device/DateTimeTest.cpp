@@ -1,5 +1,14 @@
 // UTC and local time by the host's fixed offset, and the date and time texts.
 #include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "DeviceFixtures.h"
 #include "harness/Library.h"
@@ -32,7 +41,7 @@ TEST_F(DateTime, ConversionsShiftWholeSecondsByTheOffset) {
       {3600, 1234, 3601234},
       {-18000, 18001000, 1000},
       {-18000, 0, -18000000},
-      {19800, -1500, 19798500},            // the remainder keeps its sign
+      {19800, -1500, 19798500},               // the remainder keeps its sign
       {0, 5000000000000LL, 5000000000000LL},  // beyond 32 bits: both words carry
       {-3600, 5000000000123LL, 4999996400123LL},
   };
@@ -88,6 +97,82 @@ TEST_F(DateTime, DateAndTimeTexts) {
   EXPECT_EQ(host.LogMessages()[0], "SI_FormatDate\r\n");
   EXPECT_EQ(host.LogMessages()[1], "SI_FormatTimeOfDay\r\n");
   EXPECT_EQ(SIInterface::SI_FormatDate(&handle, nullptr, 0, nullptr), 0);
+}
+
+// Python's datetime against the library over the whole range of years 1 to
+// 9999: both ends, both sides of the epoch and of 2038-01-19 03:14:07 (the
+// end of a 32-bit time_t), leap days, and values spread over the range.
+// Times outside it make both entries fail and leave the result alone.
+TEST_F(DateTime, TextsAgreeWithPythonsCalendarFromYearOneTo9999) {
+  if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/python3";
+  const int64_t first = -62135596800000LL, last = 253402300799999LL;  // 0001-01-01, 9999-12-31
+  std::vector<int64_t> values = {0,
+                                 -1,
+                                 -999,
+                                 -1000,
+                                 -1001,
+                                 -86400000,
+                                 -86400001,
+                                 2147483647000LL,
+                                 2147483647999LL,
+                                 2147483648000LL,
+                                 -2147483648000LL,
+                                 -2147483649000LL,
+                                 4102444800000LL,
+                                 4294967296000LL,
+                                 951782400000LL,
+                                 951868800000LL,     // 2000-02-29, 03-01
+                                 -2203891200000LL,   // 1900-03-01
+                                 4107542400000LL,    // 2100-03-01
+                                 -11670912000000LL,  // 1600-02-29
+                                 first,
+                                 first + 1,
+                                 last,
+                                 last - 999,
+                                 first - 1,
+                                 last + 1,
+                                 INT64_MIN,
+                                 INT64_MAX,
+                                 -(int64_t{1} << 53),
+                                 int64_t{1} << 53};
+  uint64_t seed = 0x9E3779B97F4A7C15ULL;
+  for (int i = 0; i < 200; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    values.push_back(first + static_cast<int64_t>((seed >> 11) % uint64_t(last - first + 1)));
+  }
+  std::string command = "/usr/bin/python3 " VZ_TEST_SOURCE_DIR "/device/date_reference.py";
+  for (int64_t v : values) command += " " + std::to_string(v);
+  FILE* reference = popen(command.c_str(), "r");
+  ASSERT_NE(reference, nullptr);
+  std::map<int64_t, std::vector<std::string>> expected;
+  char line[256];
+  while (std::fgets(line, sizeof line, reference) != nullptr) {
+    std::vector<std::string> fields;
+    std::istringstream in(std::string(line, std::strcspn(line, "\n")));
+    for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
+    expected[std::stoll(fields[0])] = std::vector<std::string>(fields.begin() + 1, fields.end());
+  }
+  ASSERT_EQ(pclose(reference), 0);
+  ASSERT_EQ(expected.size(), values.size());
+  for (int64_t v : values) {
+    SCOPED_TRACE(v);
+    const std::vector<std::string>& want = expected[v];
+    EI_LargeInteger time = Large(v);
+    CapturedString named, numbered, timeOfDay;
+    int results = SIInterface::SI_FormatDate(&handle, &time, 0x400, named.Out()) +
+                  SIInterface::SI_FormatDate(&handle, &time, 0, numbered.Out()) +
+                  SIInterface::SI_FormatTimeOfDay(&handle, &time, 0, timeOfDay.Out());
+    if (want[0] == "out") {
+      EXPECT_EQ(results, 0);
+      EXPECT_EQ(named.calls8 + numbered.calls8 + timeOfDay.calls8, 0);
+      continue;
+    }
+    ASSERT_EQ(want.size(), 3u);
+    EXPECT_EQ(results, 3);
+    EXPECT_EQ(named.text8, want[0]);
+    EXPECT_EQ(numbered.text8, want[1]);
+    EXPECT_EQ(timeOfDay.text8, want[2]);
+  }
 }
 
 TEST_F(DateTime, TextsGoToTheEngineAsUTF16WhenTheHostAsks) {

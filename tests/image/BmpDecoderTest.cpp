@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "DecoderTestUtil.h"
+#include "PillowReference.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ struct BmpFixture {
   uint16_t bits = 24;
   uint32_t headerSize = 40;
   uint32_t compression = 0;
-  Bytes palette;  // B, G, R, x entries
+  uint32_t coloursUsed = 0;  // the header's colour count; 0: a full table
+  Bytes palette;             // B, G, R, x entries
   // Source row i (in file order) as stored, without padding.
   std::function<Bytes(int)> row = [](int) { return Bytes(); };
 };
@@ -39,6 +41,7 @@ Bytes MakeBmp(const BmpFixture& f) {
   b[26] = 1;
   b[28] = static_cast<uint8_t>(f.bits), b[29] = static_cast<uint8_t>(f.bits >> 8);
   Put32(b, 30, f.compression);
+  Put32(b, 46, f.coloursUsed);
   std::copy(f.palette.begin(), f.palette.end(), b.begin() + 14 + f.headerSize);
   size_t stride = (size_t{static_cast<uint32_t>(f.width)} * f.bits + 31) / 32 * 4;
   for (int i = 0; i < std::abs(f.height); ++i) {
@@ -159,6 +162,65 @@ TEST(BmpDecoder, PaletteFollowsHeadersOfAnySize) {
     EXPECT_EQ(rows[0][0], RampColour(7)) << headerSize;
     EXPECT_EQ(rows[0][1], RampColour(200)) << headerSize;
   }
+}
+
+// The colour table holds as many entries as the header declares (at most
+// 2^bits); an index past them is black, a table past the end of the file
+// fails. Entry i of the table is RampColour(i).
+TEST(BmpDecoder, ShortColourTablesAreReadAsDeclared) {
+  struct Case {
+    const char* name;
+    uint16_t bits;
+    uint32_t coloursUsed;
+    uint32_t entriesInFile;
+    Bytes row;                 // 8 pixels
+    std::vector<int> indices;  // the row's indices, -1 where they are past the table
+  } cases[] = {
+      {"pal1-1.bmp", 1, 1, 1, {0x55}, {0, -1, 0, -1, 0, -1, 0, -1}},
+      {"pal4-3.bmp", 4, 3, 3, {0x01, 0x23, 0x10, 0xF2}, {0, 1, 2, -1, 1, 0, -1, 2}},
+      {"pal8-4.bmp", 8, 4, 4, {0, 1, 2, 3, 4, 200, 3, 0}, {0, 1, 2, 3, -1, -1, 3, 0}},
+      {"pal8-0.bmp", 8, 0, 256, {0, 1, 2, 3, 4, 200, 255, 0}, {0, 1, 2, 3, 4, 200, 255, 0}},
+      {"pal4-300.bmp", 4, 300, 16, {0x01, 0x23, 0x45, 0xEF}, {0, 1, 2, 3, 4, 5, 14, 15}},
+  };
+  std::vector<std::pair<std::string, Bytes>> files;
+  for (const Case& c : cases) {
+    BmpFixture f;
+    f.width = 8, f.height = 1, f.bits = c.bits, f.coloursUsed = c.coloursUsed;
+    f.palette = RampPalette(8);
+    f.palette.resize(4 * c.entriesInFile);
+    f.row = [&](int) { return c.row; };
+    Bytes file = MakeBmp(f);
+    int ok = 0;
+    auto rows = Decode(file, 8, 1, &ok);
+    ASSERT_EQ(ok, 1) << c.name;
+    for (int x = 0; x < 8; ++x) {
+      uint32_t expected = c.indices[x] < 0 ? 0xFF000000u : RampColour(c.indices[x]);
+      EXPECT_EQ(rows[0][x], expected) << c.name << " x " << x;
+    }
+    files.emplace_back(c.name, file);
+  }
+  imagetest::CheckAgainstPil("bmp", files);
+
+  // The 78-byte file: 4 x 2, 8 bits, 4 colours.
+  BmpFixture small;
+  small.width = 4, small.height = 2, small.bits = 8, small.coloursUsed = 4;
+  small.palette = RampPalette(2);
+  small.row = [](int i) { return Bytes{0, 1, 2, uint8_t(3 - i)}; };
+  EXPECT_EQ(MakeBmp(small).size(), 78u);
+  int ok = 0;
+  auto rows = Decode(MakeBmp(small), 4, 2, &ok);
+  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(rows[1][3], RampColour(3));
+
+  // A declared table that does not fit in the file.
+  BmpFixture cut = small;
+  cut.coloursUsed = 40;  // 160 bytes of table
+  Bytes file = MakeBmp(cut);
+  Put32(file, 10, 14 + 40);  // pixels right after the header, inside the table
+  file.resize(14 + 40 + 100);
+  EI_ImageData data = DataOf(file);
+  Destination d(16, 2, 3);
+  EXPECT_EQ(DecodeBmpImage(&data, &d.info), 0);
 }
 
 TEST(BmpDecoder, BitCountTwoSucceedsAndDrawsNothing) {

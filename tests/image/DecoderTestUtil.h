@@ -3,12 +3,52 @@
 // followed by guard bytes that must survive every decode.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
 
+#include "android/log.h"
 #include "harness/ImageFixtures.h"
 #include "image/ImageFormats.h"
 
 namespace imagetest {
+
+// The decoders' log lines while it lives. The log stand-in itself is
+// silenced, so that nothing of it reaches standard error.
+class DecoderLog {
+ public:
+  struct Line {
+    int priority;
+    std::string text;
+    bool operator==(const Line& o) const { return priority == o.priority && text == o.text; }
+  };
+
+  DecoderLog() {
+    setenv("VZ_LOG", "off", 1);
+    vz::androidlog::SetCapture(
+        [this](int priority, const std::string& tag, const std::string& text) {
+          if (tag == vz::image::kLogTag) lines.push_back(Line{priority, text});
+        });
+  }
+  ~DecoderLog() { vz::androidlog::SetCapture(nullptr); }
+  DecoderLog(const DecoderLog&) = delete;
+  DecoderLog& operator=(const DecoderLog&) = delete;
+
+  std::vector<std::string> Errors() const {
+    std::vector<std::string> errors;
+    for (const Line& l : lines)
+      if (l.priority == ANDROID_LOG_ERROR) errors.push_back(l.text);
+    return errors;
+  }
+
+  std::vector<Line> lines;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const DecoderLog::Line& l) {
+  return out << l.priority << " '" << l.text << "'";
+}
 
 constexpr uint8_t kFill = 0xA5;
 constexpr size_t kGuardBytes = 64;

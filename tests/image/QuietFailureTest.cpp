@@ -1,11 +1,15 @@
-// Damaged images fail (or decode) through the result alone: libpng and
-// libjpeg must not print their errors and warnings into the host's output.
+// Damaged images fail (or decode) without a word on the host's standard
+// error: libpng's and libjpeg's texts go to the library's log instead, an
+// error as one line at error priority, the first warning of a call at
+// warning priority.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "DecoderTestUtil.h"
 
@@ -41,34 +45,48 @@ Bytes Png(double gamma) {
 
 Bytes Jpeg() { return vzh::EncodeJpeg(8, 8, 3, Bytes(8 * 8 * 3, 128)); }
 
+size_t Find(const Bytes& b, const Bytes& pattern) {
+  return std::search(b.begin(), b.end(), pattern.begin(), pattern.end()) - b.begin();
+}
 size_t Find(const Bytes& b, const std::string& text) {
-  return std::search(b.begin(), b.end(), text.begin(), text.end()) - b.begin();
+  return Find(b, Bytes(text.begin(), text.end()));
 }
 
-TEST(QuietFailure, DecoderErrorsAndWarningsPrintNothing) {
+using Line = imagetest::DecoderLog::Line;
+
+TEST(QuietFailure, DecoderTextsGoToTheLibraryLogOnly) {
   Bytes badIhdrCrc = Png(0);
   badIhdrCrc[Find(badIhdrCrc, "IHDR") + 4 + 13] ^= 1;  // a fatal CRC error
   Bytes badGammaCrc = Png(0.5);
   badGammaCrc[Find(badGammaCrc, "gAMA") + 4 + 4] ^= 1;  // an ancillary chunk: a warning
   Bytes jpegJunk = Jpeg();
   jpegJunk.insert(jpegJunk.begin() + 2, {1, 2, 3});  // extraneous bytes: a warning
-  Bytes jpegBogus = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x01};  // bogus marker length: fatal
+  Bytes jpegTwelveBit = Jpeg();
+  jpegTwelveBit[Find(jpegTwelveBit, Bytes{0xFF, 0xC0}) + 4] =
+      12;  // a precision this build lacks: fatal
+  const int E = ANDROID_LOG_ERROR, W = ANDROID_LOG_WARN;
   struct Case {
     const char* name;
     const Bytes& image;
     bool png;
     int decoded;
+    Line line;  // logged once by the information step and once by decoding
   } cases[] = {
-      {"PNG header CRC", badIhdrCrc, true, 0},
-      {"PNG gamma CRC", badGammaCrc, true, 1},
-      {"JPEG extraneous bytes", jpegJunk, false, 1},
-      {"JPEG bogus length", jpegBogus, false, 0},
+      {"PNG header CRC", badIhdrCrc, true, 0, {E, "png: IHDR: CRC error"}},
+      {"PNG gamma CRC", badGammaCrc, true, 1, {W, "png: gAMA: CRC error"}},
+      {"JPEG extraneous bytes",
+       jpegJunk,
+       false,
+       1,
+       {W, "jpeg: Corrupt JPEG data: 3 extraneous bytes before marker 0xe0"}},
+      {"JPEG 12-bit", jpegTwelveBit, false, 0, {E, "jpeg: Unsupported JPEG data precision 12"}},
   };
   for (const Case& c : cases) {
     EI_ImageData data = DataOf(c.image);
     Destination d(8 * 4, 8, 3);
     int info = -1, decoded = -1;
     EI_ImageInfo header{};
+    imagetest::DecoderLog log;
     std::string printed = StandardErrorOf([&] {
       info = c.png ? GetPngInfo(&data, &header) : GetJpegInfo(&data, &header);
       decoded = c.png ? DecodePngImage(&data, &d.info) : DecodeJpegImage(&data, &d.info, 1);
@@ -76,6 +94,7 @@ TEST(QuietFailure, DecoderErrorsAndWarningsPrintNothing) {
     EXPECT_EQ(printed, "") << c.name;
     EXPECT_EQ(info, c.decoded) << c.name;
     EXPECT_EQ(decoded, c.decoded) << c.name;
+    EXPECT_EQ(log.lines, (std::vector<Line>{c.line, c.line})) << c.name;
   }
 }
 

@@ -52,7 +52,7 @@ class PngModel:
         product = file_gamma * 220000 / 100000
         self.gamma_on = abs(product - 100000) >= 5000
         self.exponent = math.floor(1e15 / (file_gamma * 220000) + 0.5) * 1e-5
-        self.has_alpha = int(self.ctype in (4, 6) or (self.trns is not None and self.depth <= 8))
+        self.has_alpha = int(self.ctype in (4, 6) or self.trns is not None)
 
     def corrected(self, value8):
         return gamma8(value8, self.exponent) if self.gamma_on else value8
@@ -85,15 +85,22 @@ class PngModel:
         return out, out
 
     def gray_pixels(self, im):
+        """Without a colour key the gray levels go through a table, so gamma
+        works on the stored bits; with one they are first widened to 8 bits
+        and the key (compared with the stored sample) becomes alpha 0."""
         levels = (1 << self.depth) - 1
+        key = struct.unpack(">H", self.trns[:2])[0] if self.trns is not None else None
         out = []
         for v8 in im.convert("L").getdata():
             if self.depth == 1 or not self.gamma_on:
                 g = v8
+            elif key is not None:
+                g = gamma8(v8, self.exponent)
             else:
                 v = gamma8(v8, self.exponent) >> (8 - self.depth)
                 g = v * 255 // levels
-            out.append((g, g, g, 255))
+            a = 0 if key is not None and v8 // (255 // levels) == key else 255
+            out.append((g, g, g, a))
         return out, out
 
     def true_colour_pixels(self, im):
@@ -117,7 +124,9 @@ class PngModel:
                 rr, gr, br = (self.corrected_range16(c) for c in (r, g, b))
             else:
                 rr, gr, br = ((self.corrected(c),) * 2 for c in (r, g, b))
-            alo = ahi = a if self.ctype in (4, 6) else 255
+            # PIL turns an 8-bit colour key into alpha 0 itself.
+            keyed = self.trns is not None and not wide
+            alo = ahi = a if self.ctype in (4, 6) or keyed else 255
             if trans is not None and (r, g, b) == tuple(t >> 8 for t in trans):
                 alo = 0  # only the high bytes are known: the pixel may be the transparent one
             lo.append((br[0], gr[0], rr[0], alo))
@@ -134,7 +143,10 @@ def gamma16_exact(v, model):
 def png_reference(path):
     raw = open(path, "rb").read()
     name = os.path.basename(path)
-    if name.startswith("x"):
+    # The damaged suite files fail, except one whose only fault is the CRC
+    # of the chunk that ends the image data: the decoder has every row
+    # before that CRC and reads no further.
+    if name.startswith("x") and name != "xcsn0g01.png":
         return "fail", 0, 0, 0, 0, None
     model = PngModel(raw)
     im = Image.open(path)
@@ -166,14 +178,22 @@ def bmp_header(raw):
         height=struct.unpack("<i", raw[22:26])[0],
         bits=struct.unpack("<H", raw[28:30])[0],
         compression=struct.unpack("<I", raw[30:34])[0],
+        colours=struct.unpack("<I", raw[46:50])[0],
     )
 
 
+def bmp_palette_entries(h):
+    """The colour table holds the entries the header declares, at most
+    2^bits; 0 declares 2^bits."""
+    full = 1 << h["bits"]
+    return h["colours"] if 0 < h["colours"] < full else full
+
+
 def bmp_cut_short(raw, h, width, height):
-    """Whether the palette (2^bits entries after the information header) or
-    the pixel rows (the last one without its padding) run past the end."""
+    """Whether the palette (after the information header) or the pixel rows
+    (the last one without its padding) run past the end."""
     bits = h["bits"]
-    if bits <= 8 and 14 + h["header"] + 4 * (1 << bits) > len(raw):
+    if bits <= 8 and 14 + h["header"] + 4 * bmp_palette_entries(h) > len(raw):
         return True
     offset = struct.unpack("<I", raw[10:14])[0]
     row = (width * bits + 31) // 32 * 4
@@ -200,8 +220,15 @@ def bmp_reference(path):
         im.load()
     except (OSError, SyntaxError, ValueError):
         return "either", width, height, 0, 0, None
-    # Palettes of questionable and bad files may be shorter than their pixel
-    # indices reach; those pixels take file bytes that PIL does not read.
+    if h["bits"] <= 8 and im.mode == "P":
+        # PIL gives the indices; an index past the file's colour table is
+        # black (PIL would show its own default palette there).
+        at = 14 + h["header"]
+        table = [tuple(raw[at + 4 * i:at + 4 * i + 3]) + (255,) for i in range(bmp_palette_entries(h))]
+        out = [table[i] if i < len(table) else (0, 0, 0, 255) for i in im.getdata()]
+        return "decode", width, height, 0, 0, (out, out)
+    # Gray tables PIL recognises come out as levels, which is right for the
+    # good files; elsewhere the levels need not be the table's.
     if folder != "g" and h["bits"] <= 8:
         return "either", width, height, 0, 0, None
     out = [(b, g, r, 255) for r, g, b in im.convert("RGB").getdata()]

@@ -93,7 +93,12 @@ Bytes EncodePng(const PngFixture& f) {
   if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
   if (!f.trns.empty()) {
     png_color_16 colour{};
-    if (f.colourType == 0 && f.trns.size() >= 2) colour.gray = f.trns[0] << 8 | f.trns[1];
+    auto sample = [&](size_t i) {
+      return static_cast<png_uint_16>(f.trns[2 * i] << 8 | f.trns[2 * i + 1]);
+    };
+    if (f.colourType == 0 && f.trns.size() >= 2) colour.gray = sample(0);
+    if (f.colourType == 2 && f.trns.size() >= 6)
+      colour.red = sample(0), colour.green = sample(1), colour.blue = sample(2);
     png_set_tRNS(png, info, f.trns.data(), static_cast<int>(f.trns.size()), &colour);
   }
   if (f.gamma > 0) png_set_gAMA(png, info, f.gamma);
@@ -108,8 +113,8 @@ Bytes EncodePng(const PngFixture& f) {
   return out;
 }
 
-Bytes EncodeJpeg(uint32_t width, uint32_t height, int components, const Bytes& samples,
-                 int quality) {
+Bytes EncodeJpeg(uint32_t width, uint32_t height, int components, const Bytes& samples, int quality,
+                 bool progressive) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -123,6 +128,7 @@ Bytes EncodeJpeg(uint32_t width, uint32_t height, int components, const Bytes& s
   c.in_color_space = components == 1 ? JCS_GRAYSCALE : (components == 3 ? JCS_RGB : JCS_CMYK);
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, quality, TRUE);
+  if (progressive) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);
   while (c.next_scanline < height) {
     JSAMPROW row =

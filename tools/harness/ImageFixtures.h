@@ -45,9 +45,10 @@ struct PngFixture {
   double gamma = 0;  // gAMA value; 0 writes none
 };
 Bytes EncodePng(const PngFixture& fixture);
-// 8-bit samples, 1 (gray) or 3 (RGB) components, or 4 for CMYK.
+// 8-bit samples, 1 (gray) or 3 (RGB) components, or 4 for CMYK; baseline,
+// or progressive (libjpeg's standard scan script).
 Bytes EncodeJpeg(uint32_t width, uint32_t height, int components, const Bytes& samples,
-                 int quality = 90);
+                 int quality = 90, bool progressive = false);
 bool WriteFile(const std::string& path, const Bytes& bytes);
 bool ReadFile(const std::string& path, Bytes* bytes);
 
