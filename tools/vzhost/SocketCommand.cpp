@@ -97,6 +97,8 @@ int RunExchange(vzh::Harness& h, const std::string& host, uint16_t port, const s
     vzh::SleepMs(2);
   }
   bool done = p.connected && p.received >= expect;
+  // How the exchange ended, before the close below adds its own report.
+  const bool ended = p.ended, connected = p.connected;
   if (!p.ended) {
     f.SI_CloseSocket(h.Handle(), info.socket);
     h.library.Tick(1, elapsedMs() + 1);
@@ -105,16 +107,16 @@ int RunExchange(vzh::Harness& h, const std::string& host, uint16_t port, const s
   vzhost::Print("exchange %s: %zu bytes received\n", done ? "finished" : "not finished", p.received);
   std::string what = "no exchange with " + host + ":" + std::to_string(port);
   if (done) return vzhost::kSuccess;
-  if (!p.connected && p.ended)
+  if (!connected && ended)
     return vzhost::Fail("socket", kConnectFailed, what, "the connection failed");
-  if (p.ended)
+  if (ended)
     return vzhost::Fail("socket", kClosedEarly, what,
                         "closed after " + std::to_string(p.received) + " of " +
                             std::to_string(expect) + " bytes");
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%g s", timeout);
   return vzhost::Fail("socket", kTimedOut, what,
-                      std::string(p.connected ? "the expected bytes did not arrive" : "not connected") +
+                      std::string(connected ? "the expected bytes did not arrive" : "not connected") +
                           " within " + seconds);
 }
 
