@@ -1,5 +1,8 @@
 // vzhost's command line: every command's help names its options and exit
 // statuses, a bad option is a usage error, values go either way.
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -122,6 +125,53 @@ TEST(VzhostCommandLine, VersionOverviewAndUnknownCommands) {
   EXPECT_EQ(Vzhost({"--help"}, false).status, 0);
   EXPECT_EQ(Vzhost({"no-such-command"}).status, 2);
   EXPECT_EQ(Vzhost({"help", "no-such-command"}).status, 2);
+}
+
+// "N meaning" for each exit status a help text lists (wrapped lines joined).
+std::vector<std::string> HelpStatuses(const std::string& help) {
+  std::vector<std::string> statuses;
+  std::istringstream in(help.substr(help.find("exit status:\n") + 13));
+  for (std::string line; std::getline(in, line);) {
+    size_t text = line.find_first_not_of(' ');
+    if (text == std::string::npos) continue;
+    if (text == 2) {
+      size_t gap = line.find(' ', text), meaning = line.find_first_not_of(' ', gap);
+      statuses.push_back(line.substr(2, gap - 2) + " " + line.substr(meaning));
+    } else if (!statuses.empty()) {
+      statuses.back() += " " + line.substr(text);
+    }
+  }
+  return statuses;
+}
+
+// "N meaning" for each row of the README's table that names `command`, or
+// every command.
+std::vector<std::string> ReadmeStatuses(const std::string& readme, const std::string& command) {
+  std::vector<std::string> statuses;
+  std::istringstream in(readme);
+  for (std::string line; std::getline(in, line);) {
+    for (const std::string& who : {std::string("| every command | "), "| `" + command + "` | "}) {
+      if (line.compare(0, who.size(), who) != 0) continue;
+      std::string rest = line.substr(who.size(), line.size() - who.size() - 2);
+      size_t bar = rest.find(" | ");
+      statuses.push_back(rest.substr(0, bar) + " " + rest.substr(bar + 3));
+    }
+  }
+  return statuses;
+}
+
+TEST(VzhostCommandLine, TheReadmesExitStatusTableSaysWhatEachHelpSays) {
+  std::ifstream in(std::string(VZ_TEST_SOURCE_DIR) + "/../README.md");
+  std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_NE(readme.find("| every command | 0 |"), std::string::npos);
+  for (const auto& row : kOptions) {
+    SCOPED_TRACE(row.first);
+    std::vector<std::string> help = HelpStatuses(Vzhost({row.first, "--help"}, false).output);
+    std::vector<std::string> documented = ReadmeStatuses(readme, row.first);
+    std::sort(help.begin(), help.end());
+    std::sort(documented.begin(), documented.end());
+    EXPECT_EQ(documented, help);
+  }
 }
 
 TEST(VzhostCommandLine, VideoHelpOffersOnlyCodecsThatHaveADecoderLibrary) {

@@ -9,24 +9,29 @@ namespace {
 
 const size_t kLineWidth = 79;
 
-// Left column, then the text wrapped at words to the line width; the column
-// is as wide as its widest entry.
+// `text` wrapped at words into lines of at most `room` characters, the
+// lines after the first indented by `indent`.
+std::string Wrapped(std::string text, size_t indent, size_t room) {
+  std::string out;
+  while (text.size() > room) {
+    size_t cut = text.rfind(' ', room);
+    if (cut == std::string::npos || cut == 0) cut = text.find(' ');
+    if (cut == std::string::npos) break;
+    out += text.substr(0, cut) + "\n" + std::string(indent, ' ');
+    text.erase(0, cut + 1);
+  }
+  return out + text;
+}
+
+// Left column, then the wrapped text; the column is as wide as its widest
+// entry.
 void PrintColumns(FILE* out, const std::vector<std::pair<std::string, std::string>>& rows) {
   size_t width = 0;
   for (const auto& row : rows) width = std::max(width, row.first.size());
   const size_t indent = width + 4, room = kLineWidth > indent + 20 ? kLineWidth - indent : 20;
-  for (const auto& row : rows) {
-    std::fprintf(out, "  %-*s  ", static_cast<int>(width), row.first.c_str());
-    std::string text = row.second;
-    while (text.size() > room) {
-      size_t cut = text.rfind(' ', room);
-      if (cut == std::string::npos || cut == 0) cut = text.find(' ');
-      if (cut == std::string::npos) break;
-      std::fprintf(out, "%s\n%*s", text.substr(0, cut).c_str(), static_cast<int>(indent), "");
-      text.erase(0, cut + 1);
-    }
-    std::fprintf(out, "%s\n", text.c_str());
-  }
+  for (const auto& row : rows)
+    std::fprintf(out, "  %-*s  %s\n", static_cast<int>(width), row.first.c_str(),
+                 Wrapped(row.second, indent, room).c_str());
 }
 
 std::string OptionText(const Option& o) {
@@ -56,7 +61,8 @@ std::vector<ExitStatus> AllStatuses(const Command& command) {
 }
 
 void PrintCommandHelp(FILE* out, const Command& command) {
-  std::fprintf(out, "usage: %s\n%s\n\noptions:\n", UsageLine(command).c_str(), command.summary);
+  std::fprintf(out, "usage: %s\n%s\n\noptions:\n", UsageLine(command).c_str(),
+               Wrapped(command.summary, 0, kLineWidth).c_str());
   std::vector<std::pair<std::string, std::string>> rows;
   for (const Option& o : command.options) rows.push_back({OptionText(o), o.help});
   rows.push_back({"-h, --help", "show this help and exit"});

@@ -427,7 +427,7 @@ VZHOST_COMMAND("text", "TEXT", "draw TEXT with a system font into a PNG, printin
                 {"color", 0, "RRGGBB", "text colour (default 000000)"},
                 {"width", 0, "W", "canvas width; with --height (default: fits the run)"},
                 {"height", 0, "H", "canvas height; with --width"}},
-               {{kNoFonts, "no system fonts (VZ_SYSTEM_FONTS lacks DroidSans.ttf, no Debian fonts)"},
+               {{kNoFonts, "no system fonts: VZ_SYSTEM_FONTS has no DroidSans.ttf (unset: no Debian fonts)"},
                 {kNoFont, "no font could be loaded (the file is missing or damaged)"},
                 {kWriteFailed, "the image could not be written"}},
                RunText);
