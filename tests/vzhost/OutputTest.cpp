@@ -113,6 +113,21 @@ TEST_F(VzhostOutput, ProgressShowsOnATerminalOnly) {
   EXPECT_EQ(piped.output.find(" of 3.8 MiB"), std::string::npos);
 }
 
+TEST_F(VzhostOutput, RealTimePlayShowsPositionAndLengthOnATerminal) {
+  std::string mp3 = vzh::MakeMp3(dir, "tone", 22050, 1, 1.5, "-b 64");
+  if (mp3.empty()) GTEST_SKIP() << "sox or lame missing";
+  setenv("VZ_AUDIO_OUT", "null", 1);  // real time, without a sound server
+  vzh::ProcessRun terminal = OnTerminal({"play", mp3});
+  EXPECT_EQ(terminal.status, 0) << terminal.output;
+  // The length is the headers' estimate: lame pads the stream to whole frames.
+  EXPECT_TRUE(vzh::InOrder(terminal.output, {"\rplaying 0:00.", " / 0:01.", "\rplaying 0:01."}))
+      << terminal.output;
+  vzh::ProcessRun piped = Vzhost({"play", mp3});
+  unsetenv("VZ_AUDIO_OUT");
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.output.find("playing 0:"), std::string::npos) << piped.output;
+}
+
 TEST_F(VzhostOutput, AnUnopenableLogFileIsReportedOnceAndItsLinesGoToStandardError) {
   setenv("VZ_LOG", File("no/such/folder/log.txt").c_str(), 1);
   vzh::ProcessRun run = Vzhost({"video", "4"});
