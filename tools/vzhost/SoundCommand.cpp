@@ -15,6 +15,7 @@
 #include "harness/Library.h"
 #include "harness/SoundFixtures.h"
 #include "sound/MP3Header.h"
+#include "util/Settings.h"
 #include "vorazaduz/Sound.h"
 #include "vzhost/Command.h"
 #include "vzhost/Console.h"
@@ -58,10 +59,8 @@ bool IsMelody(const std::vector<unsigned char>& image) {
 // The instrument set the synthesizer reads: VZ_DLS, else instruments.dls
 // in the player's data folder.
 std::string InstrumentSetPath() {
-  const char* given = std::getenv("VZ_DLS");
-  if (given != nullptr && *given != '\0') return given;
-  const char* data = std::getenv("VZ_PLAYER_DATA_DIR");
-  return std::string(data != nullptr ? data : "") + "/instruments.dls";
+  std::string given = vz::settings::Get("VZ_DLS");
+  return !given.empty() ? given : vz::settings::Get("VZ_PLAYER_DATA_DIR") + "/instruments.dls";
 }
 
 std::string Clock(double seconds) {

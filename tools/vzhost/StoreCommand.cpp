@@ -18,6 +18,7 @@
 #include <string>
 
 #include "harness/Library.h"
+#include "util/Settings.h"
 #include "vorazaduz/SIFunctionTables.h"
 #include "vzhost/Command.h"
 #include "vzhost/Console.h"
@@ -44,10 +45,8 @@ void Report(const char* format, ...) {
   vzhost::Console::Get().Message(line);
 }
 
-std::string StoreRoot() {
-  const char* dataDir = std::getenv("VZ_DATA_DIR");
-  return std::string(dataDir != nullptr ? dataDir : "") + "/lumarin/sharedobjects";
-}
+// Where the library keeps the store (its own rule, from the same setting).
+std::string StoreRoot() { return vz::settings::Get("VZ_DATA_DIR") + "/lumarin/sharedobjects"; }
 
 // Why the store cannot write under its root: the first folder on the way
 // that is missing and cannot be made, or is not writable. Empty when the

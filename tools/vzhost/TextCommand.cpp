@@ -17,6 +17,7 @@
 #include "harness/ImageFixtures.h"
 #include "harness/Library.h"
 #include "harness/SoundFixtures.h"
+#include "util/Settings.h"
 #include "vorazaduz/Text.h"
 #include "vzhost/Command.h"
 #include "vzhost/Console.h"
@@ -245,7 +246,7 @@ std::string FontFailure(uint64_t mark) {
     return l.priority == 'E' && l.text.compare(0, 5, "font ") == 0;
   };
   if (vzhost::Console::Get().NewestLog(mark, fromFreeType, &line)) return line.text;
-  return "no usable font file in " + std::string(std::getenv("VZ_SYSTEM_FONTS"));
+  return "no usable font file in " + vz::settings::Get("VZ_SYSTEM_FONTS");
 }
 
 int RunText(const vzhost::Invocation& call) {
@@ -364,7 +365,7 @@ int RunFontTables(const vzhost::Invocation& call) {
   if (source == nullptr || t.SI_StartFontAccess(h.Handle(), source) != 1) {
     if (source != nullptr) t.SI_FreeFontSource(h.Handle(), source);
     return vzhost::Fail("fonttables", kNoPrivateFont,
-                        "no private font " + std::string(std::getenv("VZ_PLAYER_DATA_DIR")) + "/font.otf",
+                        "no private font " + vz::settings::Get("VZ_PLAYER_DATA_DIR") + "/font.otf",
                         "missing, or not an OpenType font or collection");
   }
   int status = ListTables(h, source, only);
