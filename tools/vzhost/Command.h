@@ -21,6 +21,9 @@ struct Option {
   const char* help;
 };
 
+// Every command takes --help besides its own options.
+inline const Option kHelpOption = {"help", 'h', nullptr, "show this help and exit"};
+
 struct ExitStatus {
   int status;
   const char* meaning;

@@ -65,7 +65,7 @@ void PrintCommandHelp(FILE* out, const Command& command) {
                Wrapped(command.summary, 0, kLineWidth).c_str());
   std::vector<std::pair<std::string, std::string>> rows;
   for (const Option& o : command.options) rows.push_back({OptionText(o), o.help});
-  rows.push_back({"-h, --help", "show this help and exit"});
+  rows.push_back({OptionText(kHelpOption), kHelpOption.help});
   PrintColumns(out, rows);
   std::fprintf(out, "\nexit status:\n");
   rows.clear();

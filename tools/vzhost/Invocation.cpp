@@ -14,9 +14,6 @@ namespace vzhost {
 
 namespace {
 
-// Every command takes --help besides its own options.
-const Option kHelpOption = {"help", 'h', nullptr, "show this help and exit"};
-
 // getopt_long reports an option by its short letter or, for a long-only
 // option, by a code past every character.
 int CodeOf(const Option& option, size_t index) {
