@@ -1,7 +1,11 @@
 #pragma once
 // Stand-in for the Android logging call. Lines go to the sink chosen by the
-// setting VZ_LOG: "stderr" (default), "off", or a file path (appended).
-// Each line reads "PRIORITY/TAG: text", PRIORITY being one letter (V D I W E F).
+// setting VZ_LOG: "stderr" (default), "off", or a file path (appended; one
+// that cannot be opened is reported once and its lines go to standard
+// error). Lines below the priority VZ_LOG_LEVEL names are not written.
+// Each line reads "MS TID P/TAG: text": the monotonic clock in
+// milliseconds, the kernel's thread id, and the priority as one letter
+// (V D I W E F).
 
 #ifdef __cplusplus
 extern "C" {

@@ -100,8 +100,8 @@ TEST_F(ImageCommand, FailuresAndBadArgumentsExitNonZero) {
     int status;
     const char* printed;
   } cases[] = {
-      {{"image", corrupt}, 1, "notifyImageDone: status 1"},
-      {{"image", dir + "/missing.png"}, 1, "cannot read"},
+      {{"image", corrupt}, 5, "notifyImageDone: status 1"},
+      {{"image", dir + "/missing.png"}, 4, "cannot read"},
       {{"image"}, 2, nullptr},
       {{"image", input, "--format", "4"}, 2, nullptr},
       {{"image", input, "--format"}, 2, nullptr},

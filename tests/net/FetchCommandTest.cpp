@@ -37,12 +37,12 @@ TEST_F(FetchCommand, ExitStatusSaysWhy) {
     int status;
     const char* message;
   } cases[] = {
-      {{server.URL("/status?code=404")}, 1, "failed with status 404"},
-      {{"gopher://127.0.0.1/x"}, 1, "did not open"},
+      {{server.URL("/status?code=404")}, 7, "HTTP status 404"},
+      {{"gopher://127.0.0.1/x"}, 4, "did not open"},
       {{}, 2, "no URL given"},
       {{"not-a-url"}, 2, "is not a URL"},
       {{server.URL("/data"), "--buffer", "0"}, 2, "--buffer needs"},
-      {{server.URL("/data"), "-o", dir + "/no/such/folder/file"}, 1, "cannot write"},
+      {{server.URL("/data"), "-o", dir + "/no/such/folder/file"}, 10, "cannot write"},
   };
   for (const Case& c : cases) {
     vzh::ProcessRun run = Fetch(c.arguments);

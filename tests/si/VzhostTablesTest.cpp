@@ -60,11 +60,12 @@ TEST(VzhostTables, RefusesArgumentsAndAMissingLibrary) {
   vzh::ProcessRun missing = vzh::RunProgram({VZ_VZHOST, "tables"});
   vzh::ProcessRun demo = vzh::RunProgram({VZ_VZHOST, "demo"});
   unsetenv("VZ_LIBRARY");
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.output.find("vzhost tables: cannot load /nonexistent-folder/vorazaduz.so"),
+  EXPECT_EQ(missing.status, 3);
+  EXPECT_NE(missing.output.find("vzhost tables: cannot start the library: cannot load "
+                                "/nonexistent-folder/vorazaduz.so"),
             std::string::npos)
       << missing.output;
-  EXPECT_EQ(demo.status, 1);
+  EXPECT_EQ(demo.status, 4);
 }
 
 }  // namespace

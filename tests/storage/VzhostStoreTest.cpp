@@ -1,6 +1,6 @@
 // `vzhost store` through the built library: each subcommand, asynchronous
-// and with --sync, prints the status the engine received and leaves the
-// bytes on disk.
+// and with --sync, reports the status the engine received, prints its
+// result and leaves the bytes on disk.
 #include <string>
 #include <vector>
 
@@ -32,15 +32,15 @@ TEST_F(VzhostStoreTest, EachSubcommandReportsWhatTheEngineReceived) {
   storetest::WriteAll(in, binary);
   const Step steps[] = {
       {{"set", "a/b", "obj", "hello"}, 0, {"set: status 4"}},
-      {{"size", "a/b", "obj"}, 0, {"size: status 1 (size known), value 5"}},
+      {{"size", "a/b", "obj"}, 0, {"size: status 1 (size known), value 5", "5\n"}},
       {{"get", "a/b", "obj"}, 0, {"size: status 1", "get: status 2 (read done), value 5", "hello"}},
-      {{"get", "a/b", "obj", "--sync"}, 0, {"size: 5 bytes", "get: result 1 (done)", "hello"}},
+      {{"get", "a/b", "obj", "--sync"}, 0, {"size: result 1 (done)", "get: result 1 (done)", "hello"}},
       {{"set", "a/b", "bin", "--file", in, "--sync"}, 0, {"set: result 1 (done)"}},
       {{"get", "a/b", "bin", "-o", out}, 0, {"get: 8 bytes written to " + out}},
-      {{"size", "a/b", "none", "--sync"}, 0, {"size: 0 bytes"}},
+      {{"size", "a/b", "none", "--sync"}, 0, {"size: result 1 (done)", "0\n"}},
       {{"delete", "a/b", "obj"}, 0, {"delete: status 4"}},
-      {{"delete", "a/b", "obj"}, 1, {"delete: status 5 (write or delete failed)"}},
-      {{"set", "..", "obj", "x"}, 1, {"set: status 5"}},
+      {{"delete", "a/b", "obj"}, 4, {"vzhost store: no object 'obj' in namespace 'a/b'"}},
+      {{"set", "..", "obj", "x"}, 5, {"set: status 5", "vzhost store: cannot store 'obj' in namespace '..': refused"}},
       {{"set", "a/b", "obj"}, 2, {"wrong number of arguments"}},
       {{"limits"}, 0, {"per-namespace limit: 102400 bytes", "total limit: 1048576 bytes"}},
   };

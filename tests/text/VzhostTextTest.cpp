@@ -209,18 +209,19 @@ TEST_F(VzhostFontTablesTest, OneTableShowsItsFirstBytes) {
             std::vector<std::string>{"head " + std::to_string(it->offset) + " " + std::to_string(it->length)});
   EXPECT_NE(run.output.find("\n" + firstBytes), std::string::npos) << run.output;
   run = RunVzhost({"fonttables", "--table", "zzzz"});
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.status, 5);
   EXPECT_NE(run.output.find("no table 'zzzz'"), std::string::npos) << run.output;
 }
 
 TEST_F(VzhostFontTablesTest, MissingOrForeignFileIsReported) {
+  const std::string named = "no private font " + m_data.File("font.otf");
   vzh::ProcessRun run = RunVzhost({"fonttables"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.output.find("no private font"), std::string::npos) << run.output;
+  EXPECT_EQ(run.status, 4);
+  EXPECT_NE(run.output.find(named), std::string::npos) << run.output;
   m_data.Write("font.otf", std::vector<unsigned char>(64, 'x'));
   run = RunVzhost({"fonttables"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.output.find("no private font"), std::string::npos) << run.output;
+  EXPECT_EQ(run.status, 4);
+  EXPECT_NE(run.output.find(named), std::string::npos) << run.output;
 }
 
 }  // namespace

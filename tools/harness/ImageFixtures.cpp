@@ -84,6 +84,7 @@ Bytes EncodePng(const PngFixture& f) {
     return Bytes();
   }
   png_set_write_fn(png, &out, AppendPng, nullptr);
+  if (f.zlibLevel >= 0) png_set_compression_level(png, f.zlibLevel);
   png_set_IHDR(png, info, f.width, f.height, f.bitDepth, f.colourType,
                f.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -145,7 +146,8 @@ Bytes EncodeJpeg(uint32_t width, uint32_t height, int components, const Bytes& s
 bool WriteFile(const std::string& path, const Bytes& bytes) {
   std::ofstream f(path, std::ios::binary);
   f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(f);
+  f.close();  // a full disk shows when the last bytes are written
+  return !f.fail();
 }
 
 bool ReadFile(const std::string& path, Bytes* bytes) {

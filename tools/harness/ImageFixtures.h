@@ -43,6 +43,7 @@ struct PngFixture {
   Bytes palette;     // R, G, B triplets for colour type 3
   Bytes trns;        // tRNS chunk contents
   double gamma = 0;  // gAMA value; 0 writes none
+  int zlibLevel = -1;  // 0 to 9; -1 leaves zlib's default (tools write fast with 1)
 };
 Bytes EncodePng(const PngFixture& fixture);
 // 8-bit samples, 1 (gray) or 3 (RGB) components, or 4 for CMYK; baseline,

@@ -3,16 +3,9 @@
 #include <dlfcn.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 namespace vzh {
-
-std::string DefaultLibraryPath() {
-  const char* env = std::getenv("VZ_LIBRARY");
-  if (env != nullptr && *env != '\0') return env;
-  return VZ_BUILT_LIBRARY;
-}
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 

@@ -21,7 +21,8 @@ struct Tables {
 // The word the harness writes into every table position before filling.
 void* const kUntouched = reinterpret_cast<void*>(static_cast<uintptr_t>(0x5EE7F00D));
 
-// Where the library under test was built; VZ_LIBRARY overrides it.
+// The library to load: for tests where it was built, for vzhost where it
+// finds it; VZ_LIBRARY overrides both.
 std::string DefaultLibraryPath();
 
 class Library {

@@ -14,8 +14,6 @@ extern char** environ;
 
 namespace vzh {
 
-std::string NetScript(const std::string& name) { return std::string(VZ_NET_SCRIPTS_DIR) + "/" + name; }
-
 namespace {
 
 // Reads one line from `fd` within `timeoutMs`; false on time-out or end.

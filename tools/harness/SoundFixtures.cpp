@@ -11,8 +11,6 @@
 
 namespace vzh {
 
-std::string SoundDecoderLibraryPath() { return VZ_SOUND_DECODER_LIBRARY; }
-
 std::string MakeTempDir(const std::string& prefix) {
   std::error_code error;
   std::filesystem::path base = std::filesystem::temp_directory_path(error);

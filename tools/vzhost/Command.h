@@ -1,6 +1,8 @@
 #pragma once
 // vzhost's subcommands and demo scenarios register themselves from their own
 // files, so each subsystem adds its commands without touching the others.
+// A command declares its options and exit statuses as data: the one parser,
+// the help text and the README's tables all come from that declaration.
 #include <string>
 #include <vector>
 
@@ -10,12 +12,33 @@ struct Harness;
 
 namespace vzhost {
 
-using Args = std::vector<std::string>;
+class Invocation;
+
+struct Option {
+  const char* name;   // the long form without "--"
+  char letter;        // the short form, 0 when there is none
+  const char* value;  // the value's placeholder ("FILE"); nullptr for a flag
+  const char* help;
+};
+
+// Every command takes --help besides its own options.
+inline const Option kHelpOption = {"help", 'h', nullptr, "show this help and exit"};
+
+struct ExitStatus {
+  int status;
+  const char* meaning;
+};
+
+// Exit statuses every command shares.
+enum CommonStatus { kSuccess = 0, kUsage = 2, kNoLibrary = 3 };
 
 struct Command {
   const char* name;
-  const char* usage;  // one line: arguments and what the command does
-  int (*run)(const Args& args);  // arguments after the command name; exit status
+  const char* operands;  // "URL", "FILE", "" for none
+  const char* summary;   // one line: what the command does
+  std::vector<Option> options;
+  std::vector<ExitStatus> statuses;  // besides 0, 2 and 3
+  int (*run)(const Invocation& call);
 };
 
 // A demo scenario prints a few report lines and returns whether it passed.
@@ -31,22 +54,23 @@ struct Registrar {
 };
 
 const std::vector<Command>& Commands();
+const Command* FindCommand(const std::string& name);
 std::vector<DemoScenario> DemoScenarios();  // sorted by order
 
-// Helpers shared by commands: "--name value" options and a usage error.
-bool TakeOption(Args& args, const std::string& name, std::string* value);
-bool TakeFlag(Args& args, const std::string& name);
-int UsageError(const char* command, const std::string& message);
-// Starts the harness; when the library cannot be started, says why: a command
-// on standard error as "vzhost COMMAND: why", a demo scenario in its report.
-bool StartForCommand(vzh::Harness& h, const char* command);
+// Starts the harness. When the library cannot be started, says why on
+// standard error as "vzhost COMMAND: why" (a demo scenario in its report).
+bool StartForCommand(vzh::Harness& h, const char* command, bool textFlag = false);
 bool StartForDemo(vzh::Harness& h);
+
+// Prints "vzhost COMMAND: what: why" (or "vzhost COMMAND: what" when `why`
+// is empty) on standard error and returns `status`.
+int Fail(const char* command, int status, const std::string& what, const std::string& why = "");
 
 }  // namespace vzhost
 
 #define VZHOST_CONCAT2(a, b) a##b
 #define VZHOST_CONCAT(a, b) VZHOST_CONCAT2(a, b)
-#define VZHOST_COMMAND(name, usage, fn) \
-  static ::vzhost::Registrar VZHOST_CONCAT(vzhost_command_, __LINE__)(::vzhost::Command{name, usage, fn})
+#define VZHOST_COMMAND(...) \
+  static ::vzhost::Registrar VZHOST_CONCAT(vzhost_command_, __LINE__)(::vzhost::Command{__VA_ARGS__})
 #define VZHOST_DEMO(name, order, fn) \
   static ::vzhost::Registrar VZHOST_CONCAT(vzhost_demo_, __LINE__)(::vzhost::DemoScenario{name, order, fn})

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -15,50 +16,40 @@
 #include "harness/ReturnStrings.h"
 #include "vorazaduz/VideoComponents.h"
 #include "vzhost/Command.h"
+#include "vzhost/Console.h"
+#include "vzhost/Invocation.h"
+#include "vzhost/Locations.h"
 
 extern char** environ;
 
 namespace {
 
-bool ParseUnsigned(const std::string& text, unsigned long* value) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  *value = std::strtoul(text.c_str(), nullptr, 10);
-  return true;
-}
-
-bool ParseSigned(const std::string& text, long long* value) {
-  size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
-  if (text.size() == digits || text.find_first_not_of("0123456789", digits) != std::string::npos)
-    return false;
-  errno = 0;
-  *value = std::strtoll(text.c_str(), nullptr, 10);
-  return errno == 0;
-}
+const int kNoDecompressor = 4;
 
 // ---- device
 
 void PrintDeviceTexts(const SI_DeviceControlFncs& d, VZ_Object* handle) {
   unsigned char text[256];
   int result = d.SI_GetLanguage(handle, text);
-  std::printf("language: %s (%d)\n", text, result);
+  vzhost::Print("language: %s (%d)\n", text, result);
   result = d.SI_GetPlatform(handle, text);
-  std::printf("platform: %s (%d)\n", text, result);
+  vzhost::Print("platform: %s (%d)\n", text, result);
   result = d.SI_GetDevice(handle, text);
-  std::printf("device: %s (%d)\n", text, result);
+  vzhost::Print("device: %s (%d)\n", text, result);
   result = d.SI_GetDeviceID(handle, text);
-  std::printf("device id: %s (%d)\n", text, result);
+  vzhost::Print("device id: %s (%d)\n", text, result);
 }
 
 void PrintNetworkInfo(const SI_DeviceControlFncs& d, VZ_Object* handle) {
   for (unsigned short item = 3; item <= 10; ++item) {
     long value = 0;
     int result = d.SI_GetNetworkInfo(handle, item, &value);
-    std::printf("network info %u: %ld (%d)\n", item, value, result);
+    vzhost::Print("network info %u: %ld (%d)\n", item, value, result);
   }
   for (unsigned short item = 0; item <= 4; ++item) {
     vzh::CapturedString text;
     int result = d.SI_GetNetworkInfoString(handle, item, text.Out());
-    std::printf("network info string %u: %s (%d)\n", item, text.Shown().c_str(), result);
+    vzhost::Print("network info string %u: %s (%d)\n", item, text.Shown().c_str(), result);
   }
 }
 
@@ -66,34 +57,33 @@ void PrintCallerInfoCycle(const SI_DeviceControlFncs& d, VZ_Object* handle) {
   for (int call = 0; call < 7; ++call) {
     vzh::CapturedString name, number;
     int result = d.SI_GetCallerInfo(handle, name.Out(), number.Out());
-    std::printf("caller info: %d name \"%s\" number \"%s\"\n", result, name.Shown().c_str(),
+    vzhost::Print("caller info: %d name \"%s\" number \"%s\"\n", result, name.Shown().c_str(),
                 number.Shown().c_str());
   }
 }
 
-int RunDevice(const vzhost::Args& args) {
-  vzhost::Args rest = args;
-  bool utf16 = vzhost::TakeFlag(rest, "--utf16");
-  if (!rest.empty()) return vzhost::UsageError("device", "unexpected argument '" + rest[0] + "'");
+int RunDevice(const vzhost::Invocation& call) {
+  if (!call.Operands().empty()) return call.UsageError("unexpected argument '" + call.Operands()[0] + "'");
+  bool utf16 = call.Has("utf16");
   vzh::Harness h;
   h.host.stringEncoding = utf16 ? 2 : 0;
-  if (!vzhost::StartForCommand(h, "device")) return 1;
+  if (!vzhost::StartForCommand(h, "device")) return vzhost::kNoLibrary;
   const SI_DeviceControlFncs& d = h.library.T().initDeviceControlFncsTable;
   VZ_Object* handle = h.Handle();
-  std::printf("strings: %s\n", utf16 ? "UTF-16" : "8-bit");
-  std::printf("capabilities: 0x%X\n", static_cast<unsigned>(d.SI_GetDeviceCapabilities(handle)));
+  vzhost::Print("strings: %s\n", utf16 ? "UTF-16" : "8-bit");
+  vzhost::Print("capabilities: 0x%X\n", static_cast<unsigned>(d.SI_GetDeviceCapabilities(handle)));
   unsigned short width = 0, height = 0, third = 0;
   int result = d.SI_GetScreenInfo(handle, &width, &height, &third);
-  std::printf("screen: %u x %u, third %u (%d)\n", width, height, third, result);
+  vzhost::Print("screen: %u x %u, third %u (%d)\n", width, height, third, result);
   PrintDeviceTexts(d, handle);
   PrintNetworkInfo(d, handle);
   PrintCallerInfoCycle(d, handle);
-  std::printf("battery: %d\nvolume: %d\npower source: %d\n", d.SI_GetBatteryLevel(handle),
+  vzhost::Print("battery: %d\nvolume: %d\npower source: %d\n", d.SI_GetBatteryLevel(handle),
               d.SI_GetVolumeLevel(handle), d.SI_GetPowerSource(handle));
-  std::printf("softkeys: %d at %d\n", d.SI_GetNumberOfSoftkeys(handle),
+  vzhost::Print("softkeys: %d at %d\n", d.SI_GetNumberOfSoftkeys(handle),
               d.SI_GetSoftkeyLocation(handle));
   h.library.Stop();
-  return 0;
+  return vzhost::kSuccess;
 }
 
 bool DemoDevice() {
@@ -110,13 +100,13 @@ bool DemoDevice() {
   unsigned long left = p.SI_GetMaxAvailablePlayerMemory(handle);
   p.SI_Free(handle, a);
   p.SI_Free(handle, b);
-  std::printf("capabilities 0x%X; two 32 KiB blocks of a 64 KiB limit granted, third %s, "
+  vzhost::Print("capabilities 0x%X; two 32 KiB blocks of a 64 KiB limit granted, third %s, "
               "%lu bytes left, out-of-memory notices: %d\n",
               static_cast<unsigned>(capabilities), refused == nullptr ? "refused" : "granted", left,
               h.host.CountCalls("notifyOutOfMemory"));
   int cycle[7];
   for (int& answer : cycle) answer = d.SI_GetCallerInfo(handle, nullptr, nullptr);
-  std::printf("caller info cycle: %d %d %d %d %d %d %d\n", cycle[0], cycle[1], cycle[2], cycle[3],
+  vzhost::Print("caller info cycle: %d %d %d %d %d %d %d\n", cycle[0], cycle[1], cycle[2], cycle[3],
               cycle[4], cycle[5], cycle[6]);
   h.library.Stop();
   return capabilities == 0x1CF && a != nullptr && b != nullptr && refused == nullptr &&
@@ -143,39 +133,38 @@ int MachineSecondsFromUTC() {
   return static_cast<int>(local.tm_gmtoff);
 }
 
-int RunTime(const vzhost::Args& args) {
-  vzhost::Args rest = args;
-  std::string offsetText;
+int RunTime(const vzhost::Invocation& call) {
+  const std::vector<std::string>& rest = call.Operands();
   long long offset = MachineSecondsFromUTC(), ms = 0;
-  if (vzhost::TakeOption(rest, "--offset", &offsetText) && !ParseSigned(offsetText, &offset))
-    return vzhost::UsageError("time", "offset must be whole seconds");
-  if (rest.size() > 1) return vzhost::UsageError("time", "expected at most one time");
-  if (!rest.empty() && !ParseSigned(rest[0], &ms))
-    return vzhost::UsageError("time", "time must be milliseconds since the epoch");
+  const long long kDay = 86400;
+  if (call.Has("offset") && !vzhost::ParseNumber(call.Value("offset"), -kDay, kDay, &offset))
+    return call.UsageError("--offset takes whole seconds within a day of UTC");
+  if (rest.size() > 1) return call.UsageError("expected at most one time");
+  if (!rest.empty() && !vzhost::ParseNumber(rest[0], INT64_MIN, INT64_MAX, &ms))
+    return call.UsageError("time must be milliseconds since the epoch");
 
   vzh::Harness h;
   h.host.secondsFromUTC = static_cast<int>(offset);
-  if (!vzhost::StartForCommand(h, "time")) return 1;
+  if (!vzhost::StartForCommand(h, "time")) return vzhost::kNoLibrary;
   const SI_DeviceControlFncs& d = h.library.T().initDeviceControlFncsTable;
   VZ_Object* handle = h.Handle();
   EI_LargeInteger stamp{};
   d.SI_GetUTCTimeStamp(handle, &stamp);
-  std::printf("utc stamp: %lld ms\n", Value(stamp));
+  vzhost::Print("utc stamp: %lld ms\n", Value(stamp));
   EI_LargeInteger time = rest.empty() ? stamp : Large(ms);
   EI_LargeInteger local{}, utc{};
-  std::printf("time: %lld ms, offset %lld s\n", Value(time), offset);
-  std::fflush(stdout);
+  vzhost::Print("time: %lld ms, offset %lld s\n", Value(time), offset);
   d.SI_ConvertUTCToLocalTime(handle, &time, &local);
   d.SI_ConvertLocalToUTCTime(handle, &time, &utc);
-  std::printf("as utc, local is: %lld ms\nas local, utc is: %lld ms\n", Value(local), Value(utc));
+  vzhost::Print("as utc, local is: %lld ms\nas local, utc is: %lld ms\n", Value(local), Value(utc));
   vzh::CapturedString numeric, named, timeOfDay;
   d.SI_FormatDate(handle, &time, 0, numeric.Out());
   d.SI_FormatDate(handle, &time, 0x400, named.Out());
   d.SI_FormatTimeOfDay(handle, &time, 0, timeOfDay.Out());
-  std::printf("date: %s\ndate (0x400): %s\ntime of day: %s\n", numeric.Shown().c_str(),
+  vzhost::Print("date: %s\ndate (0x400): %s\ntime of day: %s\n", numeric.Shown().c_str(),
               named.Shown().c_str(), timeOfDay.Shown().c_str());
   h.library.Stop();
-  return 0;
+  return vzhost::kSuccess;
 }
 
 bool DemoTime() {
@@ -184,12 +173,11 @@ bool DemoTime() {
   if (!vzhost::StartForDemo(h)) return false;
   const SI_DeviceControlFncs& d = h.library.T().initDeviceControlFncsTable;
   EI_LargeInteger utc = Large(86400000), local{};
-  std::fflush(stdout);
   d.SI_ConvertUTCToLocalTime(h.Handle(), &utc, &local);
   vzh::CapturedString date, timeOfDay;
   d.SI_FormatDate(h.Handle(), &local, 0x400, date.Out());
   d.SI_FormatTimeOfDay(h.Handle(), &local, 0, timeOfDay.Out());
-  std::printf("one day after the epoch, one hour east of UTC: %s %s\n", date.text8.c_str(),
+  vzhost::Print("one day after the epoch, one hour east of UTC: %s %s\n", date.text8.c_str(),
               timeOfDay.text8.c_str());
   h.library.Stop();
   return Value(local) == 86400000 + 3600000 && date.text8 == "02 Jan 1970" &&
@@ -198,12 +186,9 @@ bool DemoTime() {
 
 // ---- video
 
-// The stand-in decoder libraries built beside the library, if they are there.
+// The stand-in decoder libraries beside the library, if they are there.
 std::string DefaultDecoderFolder() {
-  std::string library = vzh::DefaultLibraryPath();
-  size_t slash = library.rfind('/');
-  std::string folder = (slash == std::string::npos ? std::string(".") : library.substr(0, slash)) +
-                       "/videodec/standard";
+  std::string folder = vzhost::PluginFolder() + "/videodec/standard";
   struct stat st;
   return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? folder : std::string();
 }
@@ -218,7 +203,7 @@ bool LeadsLoaderPath(const std::string& folder) {
 
 // The loader reads its search path when the process starts, so a decoder
 // folder takes effect only in a new process image.
-int RestartWithLoaderPath(const std::string& folder, const vzhost::Args& args) {
+int RestartWithLoaderPath(const std::string& folder, const std::vector<std::string>& args) {
   const char* old = std::getenv("LD_LIBRARY_PATH");
   std::string path = folder + (old != nullptr && *old != '\0' ? ":" + std::string(old) : "");
   setenv("LD_LIBRARY_PATH", path.c_str(), 1);
@@ -227,63 +212,72 @@ int RestartWithLoaderPath(const std::string& folder, const vzhost::Args& args) {
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(&w[0]);
   argv.push_back(nullptr);
+  vzhost::Console::Get().Stop();  // the new image routes its streams itself
   execv("/proc/self/exe", argv.data());
-  std::perror("vzhost video: cannot restart");
-  return 1;
+  return vzhost::Fail("video", kNoDecompressor, "cannot restart with the decoder folder",
+                      std::strerror(errno));
 }
 
-int RunVideo(const vzhost::Args& args) {
-  vzhost::Args rest = args;
+int RunVideo(const vzhost::Invocation& call) {
   std::string folder;
-  if (vzhost::TakeOption(rest, "--decoders", &folder)) {
-    char* absolute = realpath(folder.c_str(), nullptr);
-    if (absolute == nullptr) return vzhost::UsageError("video", "no folder '" + folder + "'");
+  if (call.Has("decoders")) {
+    char* absolute = realpath(call.Value("decoders").c_str(), nullptr);
+    if (absolute == nullptr) return call.UsageError("no folder '" + call.Value("decoders") + "'");
     folder = absolute;
     std::free(absolute);
   } else {
     folder = DefaultDecoderFolder();
   }
-  unsigned long codec = 0;
-  if (rest.size() != 1) return vzhost::UsageError("video", "expected one codec number");
-  if (!ParseUnsigned(rest[0], &codec))
-    return vzhost::UsageError("video", "codec must be a number (2 H.263, 4 VP6, 7 H.264)");
-  if (!folder.empty() && !LeadsLoaderPath(folder)) return RestartWithLoaderPath(folder, args);
+  long long codecNumber = 0;
+  if (call.Operands().size() != 1) return call.UsageError("expected one codec number");
+  if (!vzhost::ParseNumber(call.Operands()[0], 0, UINT32_MAX, &codecNumber))
+    return call.UsageError("codec must be a number (2 H.263, 4 VP6)");
+  unsigned long codec = static_cast<unsigned long>(codecNumber);
+  if (!folder.empty() && !LeadsLoaderPath(folder)) {
+    std::vector<std::string> args = call.Operands();
+    if (call.Has("decoders")) args.insert(args.end(), {"--decoders", folder});
+    return RestartWithLoaderPath(folder, args);
+  }
 
   vzh::Harness h;
-  if (!vzhost::StartForCommand(h, "video")) return 1;
-  std::printf("decoder folder: %s\n", folder.empty() ? "(loader default)" : folder.c_str());
+  if (!vzhost::StartForCommand(h, "video")) return vzhost::kNoLibrary;
+  vzhost::Print("decoder folder: %s\n", folder.empty() ? "(loader default)" : folder.c_str());
   const SI_NativeVideoFncs& video = h.library.T().initVideoDllFncsTable;
   h.host.ClearRecords();
   int context = 0;
-  std::printf("create decompressor: codec %lu\n", codec);
-  std::fflush(stdout);
+  vzhost::Print("create decompressor: codec %lu\n", codec);
   IVideoDecompressorInstance* instance =
       video.SI_NativeVideoCreateDecompressor(h.Handle(), &context, codec);
-  std::fflush(stdout);
-  for (const std::string& call : h.host.Calls()) std::printf("  host %s\n", call.c_str());
-  if (instance == nullptr) {
-    std::printf("no decompressor for codec %lu\n", codec);
-    return 1;
-  }
-  std::printf("instance answers codec %lu\n", instance->functions->codecType(instance, 0));
-  std::printf("destroy decompressor\n");
-  std::fflush(stdout);
+  for (const std::string& hostCall : h.host.Calls()) vzhost::Print("  host %s\n", hostCall.c_str());
+  if (instance == nullptr)
+    return vzhost::Fail("video", kNoDecompressor, "no decompressor for codec " + std::to_string(codec),
+                        codec == kH263Codec || codec == kVP6Codec
+                            ? "its decoder library did not load, or did not register its component"
+                            : "no decoder library exists for it");
+  vzhost::Print("instance answers codec %lu\n", instance->functions->codecType(instance, 0));
+  vzhost::Print("destroy decompressor\n");
   video.SI_NativeVideoDestroyDecompressor(h.Handle(), instance);
-  std::printf("done\n");
+  vzhost::Print("done\n");
   h.library.Stop();
-  return 0;
+  return vzhost::kSuccess;
 }
 
 // Runs "vzhost video CODEC" in a process of its own (it needs its own loader
-// search path); true when its exit status is `expected`.
+// search path), its results among this demo's; true when its exit status is
+// `expected`.
 bool RunVideoChild(const char* codec, int expected) {
-  std::fflush(stdout);
+  vzhost::Console::Get().Settle();
   char self[] = "/proc/self/exe";
   char command[] = "video";
   std::string codecWord = codec;
   char* argv[] = {self, command, &codecWord[0], nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fileno(vzhost::Console::Get().Results()), STDOUT_FILENO);
   pid_t pid = 0;
-  if (posix_spawn(&pid, self, nullptr, nullptr, argv, environ) != 0) return false;
+  int spawned = posix_spawn(&pid, self, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return false;
   int status = 0;
   while (waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) return false;
@@ -293,20 +287,28 @@ bool RunVideoChild(const char* codec, int expected) {
 bool DemoVideo() {
   bool vp6 = RunVideoChild("4", 0);
   bool h263 = RunVideoChild("2", 0);
-  bool unsupported = RunVideoChild("5", 1);
-  std::printf("VP6 %s, H.263 %s, codec 5 refused: %s\n", vp6 ? "ok" : "failed",
+  bool unsupported = RunVideoChild("5", kNoDecompressor);
+  vzhost::Print("VP6 %s, H.263 %s, codec 5 refused: %s\n", vp6 ? "ok" : "failed",
               h263 ? "ok" : "failed", unsupported ? "yes" : "no");
   return vp6 && h263 && unsupported;
 }
 
 }  // namespace
 
-VZHOST_COMMAND("device", "[--utf16]  print every device-control answer", RunDevice);
-VZHOST_COMMAND("time", "[MS] [--offset SECONDS]  the UTC stamp, both conversions and both texts "
-                       "of MS (default: now)",
-               RunTime);
-VZHOST_COMMAND("video", "CODEC [--decoders DIR]  create and destroy a video decompressor "
-                        "(2 H.263, 4 VP6, 7 H.264), printing each step",
+VZHOST_COMMAND("device", "", "print every device-control answer",
+               {{"utf16", 0, nullptr, "the host asks for UTF-16 strings"}}, {}, RunDevice);
+VZHOST_COMMAND("time", "[MS]",
+               "the UTC stamp, both conversions and both texts of MS milliseconds since the "
+               "epoch (default: now)",
+               {{"offset", 0, "SECONDS", "the host's offset from UTC (default: this machine's)"}},
+               {}, RunTime);
+VZHOST_COMMAND("video", "CODEC",
+               "create and destroy a video decompressor, printing each step; CODEC is one "
+               "with a decoder library: 2 H.263 (libsorenson.so) or 4 VP6 (libon2.so)",
+               {{"decoders", 0, "DIR", "the folder of decoder libraries (default: videodec/standard "
+                                       "beside the library)"}},
+               {{kNoDecompressor, "no decompressor for the codec: no decoder library for it, or it "
+                                  "failed to load or register"}},
                RunVideo);
 VZHOST_DEMO("device services", 50, DemoDevice);
 VZHOST_DEMO("date and time", 55, DemoTime);

@@ -3,6 +3,7 @@
 
 #include "harness/TableLayout.h"
 #include "vzhost/Command.h"
+#include "vzhost/Console.h"
 
 namespace {
 
@@ -19,9 +20,9 @@ bool DemoLibraryFrame() {
     }
   }
   h.Tick(10);
-  std::printf("tables: %zu, entry points filled: %d of %d\n", vzh::AllTableLayouts().size(),
+  vzhost::Print("tables: %zu, entry points filled: %d of %d\n", vzh::AllTableLayouts().size(),
               filled, entries);
-  std::printf("ticks: 10, interface registered with host: %s\n",
+  vzhost::Print("ticks: 10, interface registered with host: %s\n",
               h.host.getSIInterface() != nullptr ? "yes" : "no");
   h.library.Stop();
   return h.host.getSIInterface() != nullptr;

@@ -1,29 +1,37 @@
 // vzhost image: one image through the two-step request, as the engine makes
 // it, with the destination written back out as a PNG. The demo scenario
 // decodes one PNG, one JPEG and one BMP made on the spot.
-#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "harness/ImageFixtures.h"
 #include "vzhost/Command.h"
+#include "vzhost/Console.h"
+#include "vzhost/Invocation.h"
 
 namespace {
 
 using vzh::Bytes;
 
+enum ImageStatus { kUnreadable = 4, kNotDecoded = 5, kWriteFailed = 6 };
+// Fast compression: a tool's output is looked at, not archived, and zlib's
+// default level costs twenty times the decoding of a large image.
+const int kFastZlibLevel = 1;
+
 void PrintOutcome(const vzh::ImageOutcome& out) {
   if (out.infoReported) {
-    std::printf("notifyImageInfo: width %u, height %u, hasAlpha %u, scale %u\n", out.info.width,
+    vzhost::Print("notifyImageInfo: width %u, height %u, hasAlpha %u, scale %u\n", out.info.width,
                 out.info.height, out.info.hasAlpha, out.info.scale);
   } else {
-    std::printf("notifyImageInfo: not called\n");
+    vzhost::Print("notifyImageInfo: not called\n");
   }
   if (out.status >= 0) {
-    std::printf("notifyImageDone: status %d (%s) after %d ticks\n", out.status,
+    vzhost::Print("notifyImageDone: status %d (%s) after %d ticks\n", out.status,
                 out.status == 0 ? "decoded" : "failed", out.ticks);
   } else {
-    std::printf("notifyImageDone: not called within %d ticks\n", out.ticks);
+    vzhost::Print("notifyImageDone: not called within %d ticks\n", out.ticks);
   }
 }
 
@@ -46,42 +54,45 @@ bool WriteRgbaPng(const std::string& path, const vzh::ImageOutcome& out, int for
   vzh::PngFixture f;
   f.width = out.info.width, f.height = out.info.height, f.colourType = 6;
   f.samples = ToRgba(out, format);
+  f.zlibLevel = kFastZlibLevel;
   Bytes png = vzh::EncodePng(f);
   return !png.empty() && vzh::WriteFile(path, png);
 }
 
-int RunImage(const vzhost::Args& given) {
-  vzhost::Args args = given;
-  std::string formatText = "3", output;
-  bool hasFormat = vzhost::TakeOption(args, "--format", &formatText);
-  if (!hasFormat && std::find(args.begin(), args.end(), "--format") != args.end())
-    return vzhost::UsageError("image", "--format needs a value");
-  if (!vzhost::TakeOption(args, "-o", &output) &&
-      std::find(args.begin(), args.end(), "-o") != args.end())
-    return vzhost::UsageError("image", "-o needs a file name");
+// The decoder's own reason, when the library logged one for this decode.
+std::string DecoderReason(uint64_t mark) {
+  vzhost::LogLine line;
+  auto fromDecoder = [](const vzhost::LogLine& l) {
+    return l.priority == 'E' && (l.text.compare(0, 5, "png: ") == 0 || l.text.compare(0, 6, "jpeg: ") == 0);
+  };
+  if (vzhost::Console::Get().NewestLog(mark, fromDecoder, &line)) return line.text;
+  return "the decoder gave up: the image is damaged, or of a kind it does not read";
+}
+
+int RunImage(const vzhost::Invocation& call) {
+  std::string formatText = call.Value("format", "3"), output = call.Value("output");
   if (formatText.size() != 1 || formatText[0] < '0' || formatText[0] > '3')
-    return vzhost::UsageError("image", "format must be 0, 1, 2 or 3, not '" + formatText + "'");
-  if (args.size() != 1) return vzhost::UsageError("image", "expected one image file");
+    return call.UsageError("format must be 0, 1, 2 or 3, not '" + formatText + "'");
+  if (call.Operands().size() != 1) return call.UsageError("expected one image file");
+  const std::string& input = call.Operands()[0];
   int format = formatText[0] - '0';
   Bytes image;
-  if (!vzh::ReadFile(args[0], &image)) {
-    std::fprintf(stderr, "vzhost image: cannot read %s\n", args[0].c_str());
-    return 1;
-  }
+  if (!vzh::ReadFile(input, &image))
+    return vzhost::Fail("image", kUnreadable, "cannot read " + input, std::strerror(errno));
   vzh::Harness h;
-  if (!vzhost::StartForCommand(h, "image")) return 1;
+  if (!vzhost::StartForCommand(h, "image")) return vzhost::kNoLibrary;
+  uint64_t mark = vzhost::Console::Get().Mark();
   vzh::ImageOutcome out = vzh::RunImageRequest(h, image, format);
   h.library.Stop();
   PrintOutcome(out);
-  if (out.status != 0) return 1;
+  if (out.status != 0)
+    return vzhost::Fail("image", kNotDecoded, "cannot decode " + input, DecoderReason(mark));
   if (!output.empty()) {
-    if (!WriteRgbaPng(output, out, format)) {
-      std::fprintf(stderr, "vzhost image: cannot write %s\n", output.c_str());
-      return 1;
-    }
-    std::printf("wrote %s (%ux%u RGBA)\n", output.c_str(), out.info.width, out.info.height);
+    if (!WriteRgbaPng(output, out, format))
+      return vzhost::Fail("image", kWriteFailed, "cannot write " + output, std::strerror(errno));
+    vzhost::Print("wrote %s (%ux%u RGBA)\n", output.c_str(), out.info.width, out.info.height);
   }
-  return 0;
+  return vzhost::kSuccess;
 }
 
 // A 24-bit bottom-up BMP of `rgb` rows (top row first).
@@ -132,7 +143,7 @@ bool DemoImages() {
     if (out.status == 0)
       vzh::UnpackPixel(3, out.pixels.data() + 24 * out.rowBytes + 32 * 4, centre);
     bool orange = centre[0] > 240 && centre[1] > 110 && centre[1] < 145 && centre[2] < 15;
-    std::printf("%-4s %5zu bytes: %ux%u, status %d, centre pixel R %u G %u B %u A %u%s\n", k.name,
+    vzhost::Print("%-4s %5zu bytes: %ux%u, status %d, centre pixel R %u G %u B %u A %u%s\n", k.name,
                 k.bytes.size(), out.info.width, out.info.height, out.status, centre[0], centre[1],
                 centre[2], centre[3], orange ? "" : " (expected orange)");
     ok = ok && out.status == 0 && orange;
@@ -143,7 +154,11 @@ bool DemoImages() {
 
 }  // namespace
 
-VZHOST_COMMAND(
-    "image", "FILE [--format 0|1|2|3] [-o out.png]  decode an image through the image entry points",
-    RunImage);
+VZHOST_COMMAND("image", "FILE", "decode a PNG, JPEG or BMP image through the image entry points",
+               {{"format", 'f', "0|1|2|3", "the destination format the engine asks for (default 3)"},
+                {"output", 'o', "FILE", "write the decoded pixels to FILE as an RGBA PNG"}},
+               {{kUnreadable, "the input file cannot be read"},
+                {kNotDecoded, "the image could not be decoded (corrupt or unsupported)"},
+                {kWriteFailed, "the output file could not be written"}},
+               RunImage);
 VZHOST_DEMO("images", 100, DemoImages);

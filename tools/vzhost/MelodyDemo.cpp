@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -12,14 +11,19 @@
 #include "harness/MelodyFixtures.h"
 #include "harness/SoundFixtures.h"
 #include "vzhost/Command.h"
+#include "vzhost/Console.h"
+#include "vzhost/DemoFiles.h"
+#include "vzhost/Invocation.h"
 
 namespace {
 
-int RunCommand(const char* name, const vzhost::Args& args) {
-  for (const vzhost::Command& command : vzhost::Commands())
-    if (std::strcmp(command.name, name) == 0) return command.run(args);
-  std::printf("no '%s' command in this vzhost\n", name);
-  return 1;
+int RunCommand(const char* name, const std::vector<std::string>& args) {
+  const vzhost::Command* command = vzhost::FindCommand(name);
+  if (command == nullptr) {
+    vzhost::Print("no '%s' command in this vzhost\n", name);
+    return vzhost::kUsage;
+  }
+  return command->run(vzhost::Invocation(*command, args));
 }
 
 bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
@@ -34,28 +38,27 @@ double Rms(const std::vector<int16_t>& samples) {
   return samples.empty() ? 0 : std::sqrt(sum / double(samples.size()));
 }
 
-// Plays `image` into `wav`; returns the rendered file.
-vzh::WavFile Render(const std::string& dir, const char* name,
-                    const std::vector<unsigned char>& image) {
-  std::string source = dir + "/" + name, wav = source + ".wav";
-  if (!WriteBytes(source, image) || RunCommand("play", {source, "-o", wav}) != 0) return {};
+// Plays `image` into a WAV file beside it; returns the rendered file.
+vzh::WavFile Render(const char* name, const std::vector<unsigned char>& image) {
+  std::string source = vzhost::DemoFile(name), wav = vzhost::DemoFile(std::string(name) + ".wav");
+  if (source.empty() || !WriteBytes(source, image) || RunCommand("play", {source, "-o", wav}) != 0)
+    return {};
   return vzh::ReadWav(wav);
 }
 
 bool DemoMelody() {
-  std::string dir = vzh::MakeTempDir("vzhost-melody");
-  if (dir.empty()) return false;
   const char* given = std::getenv("VZ_DLS");
   bool ownSet = given == nullptr || *given == '\0';
-  std::string set = ownSet ? dir + "/demo.dls" : given;
+  std::string set = ownSet ? vzhost::DemoFile("demo.dls") : given;
+  if (set.empty()) return false;
   if (ownSet) {
     if (!vzh::WriteDemoInstrumentSet(set)) return false;
     setenv("VZ_DLS", set.c_str(), 1);
   }
-  std::printf("instrument set: %s\n", set.c_str());
+  vzhost::Print("instrument set: %s\n", set.c_str());
 
-  vzh::WavFile smf = Render(dir, "scale.mid", vzh::DemoSmfMelody());
-  std::printf("SMF (A for a second, then a C major scale): %u Hz, %.3f s, rms %.0f\n", smf.rate,
+  vzh::WavFile smf = Render("scale.mid", vzh::DemoSmfMelody());
+  vzhost::Print("SMF (A for a second, then a C major scale): %u Hz, %.3f s, rms %.0f\n", smf.rate,
               smf.ok ? double(smf.Frames()) / smf.rate : 0.0, Rms(smf.samples));
   // The demo set's A is a plain loud sine of 441 Hz, which a count of
   // crossings measures; another set's instrument need not be.
@@ -64,12 +67,12 @@ bool DemoMelody() {
     vzh::WavFile firstSecond = smf;
     firstSecond.samples.resize(std::min<size_t>(smf.samples.size(), 21000));  // the A alone
     double tone = vzh::ToneFrequency(firstSecond);
-    std::printf("first note %.0f Hz (the set's A: 441 Hz)\n", tone);
+    vzhost::Print("first note %.0f Hz (the set's A: 441 Hz)\n", tone);
     tuned = std::fabs(tone / 441.0 - 1) < 0.02;
   }
 
-  vzh::WavFile mfi = Render(dir, "tune.mld", vzh::DemoMfiMelody());
-  std::printf("MFi (four notes): %u Hz, %.3f s, rms %.0f\n", mfi.rate,
+  vzh::WavFile mfi = Render("tune.mld", vzh::DemoMfiMelody());
+  vzhost::Print("MFi (four notes): %u Hz, %.3f s, rms %.0f\n", mfi.rate,
               mfi.ok ? double(mfi.Frames()) / mfi.rate : 0.0, Rms(mfi.samples));
   // Audible: the demo set plays loud; any set plays above a faint hiss.
   double audible = ownSet ? 100 : 10;

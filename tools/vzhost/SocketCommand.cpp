@@ -10,11 +10,14 @@
 #include "harness/SocketFixtures.h"
 #include "vorazaduz/Sockets.h"
 #include "vzhost/Command.h"
+#include "vzhost/Console.h"
+#include "vzhost/Invocation.h"
 
 namespace {
 
+enum SocketStatus { kConnectFailed = 4, kTimedOut = 5, kClosedEarly = 6 };
 // Longer than the library's own 25 s connect limit, so that limit shows.
-const int kGiveUpMs = 40000;
+const double kDefaultTimeout = 40.0;
 
 const char* StatusName(unsigned short status) {
   switch (status) {
@@ -48,25 +51,24 @@ struct Progress {
 
 void Report(vzh::Harness& h, Progress* p) {
   h.engine.onSocketStatus = [p](unsigned long, unsigned short status, short code) {
-    std::printf("status: %s (code %d)\n", StatusName(status), code);
+    vzhost::Print("status: %s (code %d)\n", StatusName(status), code);
     if (status == 0) p->connected = true;
     if (status == 1 || status == 2) p->ended = true;
   };
   h.engine.onSocketAddressResolved = [](unsigned long, EI_IpInfo* ip) {
-    std::printf("resolved address: %u.%u.%u.%u port %u\n", ip->address[0], ip->address[1],
+    vzhost::Print("resolved address: %u.%u.%u.%u port %u\n", ip->address[0], ip->address[1],
                 ip->address[2], ip->address[3], ip->port);
   };
   h.engine.onSocketDataReceived = [p](unsigned long, EI_NetworkBufferInfo* b) {
-    std::printf("received %u bytes: %s\n", b->length, Printable(b->data, b->length).c_str());
+    vzhost::Print("received %u bytes: %s\n", b->length, Printable(b->data, b->length).c_str());
     p->received += b->length;
   };
 }
 
-// Opens, queues `text`, ticks until `expect` bytes came back, then closes.
-// True when the socket connected and the exchange finished.
-bool RunExchange(const std::string& host, uint16_t port, const std::string& text, size_t expect) {
-  vzh::Harness h;
-  if (!vzhost::StartForDemo(h)) return false;
+// Opens, queues `text`, ticks until `expect` bytes came back or `timeout`
+// seconds passed, then closes. Returns the exit status.
+int RunExchange(vzh::Harness& h, const std::string& host, uint16_t port, const std::string& text,
+                size_t expect, double timeout) {
   Progress p;
   Report(h, &p);
   const SI_SocketFncs& f = h.library.T().initSocketFncsTable;
@@ -75,12 +77,12 @@ bool RunExchange(const std::string& host, uint16_t port, const std::string& text
   info.port = port;
   info.reportAddress = 1;
   short opened = f.SI_OpenSocket(h.Handle(), &info, nullptr);
-  std::printf("open %s:%u: %s\n", host.c_str(), port, opened == 1 ? "connecting" : "failed");
+  vzhost::Print("open %s:%u: %s\n", host.c_str(), port, opened == 1 ? "connecting" : "failed");
   if (!text.empty()) {
     EI_NetworkBufferInfo b = {};
     b.data = reinterpret_cast<unsigned char*>(const_cast<char*>(text.data()));
     b.capacity = b.length = static_cast<uint32_t>(text.size());
-    std::printf("queued %d bytes\n", f.SI_SocketSend(h.Handle(), info.socket, &b));
+    vzhost::Print("queued %d bytes\n", f.SI_SocketSend(h.Handle(), info.socket, &b));
   }
   auto start = std::chrono::steady_clock::now();
   auto elapsedMs = [&] {
@@ -89,55 +91,74 @@ bool RunExchange(const std::string& host, uint16_t port, const std::string& text
                                           .count());
   };
   // Tick values are milliseconds, starting at 1 (0 means "not yet noted").
-  while (!p.ended && !(p.connected && p.received >= expect) && elapsedMs() < kGiveUpMs) {
+  const unsigned long limitMs = static_cast<unsigned long>(timeout * 1000);
+  while (!p.ended && !(p.connected && p.received >= expect) && elapsedMs() < limitMs) {
     h.library.Tick(1, elapsedMs() + 1);
     vzh::SleepMs(2);
   }
   bool done = p.connected && p.received >= expect;
+  // How the exchange ended, before the close below adds its own report.
+  const bool ended = p.ended, connected = p.connected;
   if (!p.ended) {
     f.SI_CloseSocket(h.Handle(), info.socket);
     h.library.Tick(1, elapsedMs() + 1);
   }
   h.library.Stop();
-  std::printf("exchange %s: %zu bytes received\n", done ? "finished" : "not finished", p.received);
-  return done;
+  vzhost::Print("exchange %s: %zu bytes received\n", done ? "finished" : "not finished", p.received);
+  std::string what = "no exchange with " + host + ":" + std::to_string(port);
+  if (done) return vzhost::kSuccess;
+  if (!connected && ended)
+    return vzhost::Fail("socket", kConnectFailed, what, "the connection failed");
+  if (ended)
+    return vzhost::Fail("socket", kClosedEarly, what,
+                        "closed after " + std::to_string(p.received) + " of " +
+                            std::to_string(expect) + " bytes");
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%g s", timeout);
+  return vzhost::Fail("socket", kTimedOut, what,
+                      std::string(connected ? "the expected bytes did not arrive" : "not connected") +
+                          " within " + seconds);
 }
 
-bool ParseNumber(const std::string& text, unsigned long max, unsigned long* value) {
-  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
-  char* end = nullptr;
-  *value = std::strtoul(text.c_str(), &end, 10);
-  return *end == '\0' && *value <= max;
-}
-
-int RunSocket(const vzhost::Args& given) {
-  vzhost::Args args = given;
-  std::string text, expectText;
-  bool hasSend = vzhost::TakeOption(args, "--send", &text);
-  bool hasExpect = vzhost::TakeOption(args, "--expect", &expectText);
-  for (const std::string& a : args)
-    if (a.compare(0, 2, "--") == 0) return vzhost::UsageError("socket", "bad option '" + a + "'");
-  if (args.size() != 2) return vzhost::UsageError("socket", "expected HOST and PORT");
-  unsigned long port = 0, expect = hasSend ? text.size() : 0;
-  if (!ParseNumber(args[1], 65535, &port))
-    return vzhost::UsageError("socket", "PORT must be a number from 0 to 65535");
-  if (hasExpect && !ParseNumber(expectText, 1UL << 30, &expect))
-    return vzhost::UsageError("socket", "--expect needs a byte count");
-  return RunExchange(args[0], static_cast<uint16_t>(port), text, expect) ? 0 : 1;
+int RunSocket(const vzhost::Invocation& call) {
+  const std::vector<std::string>& args = call.Operands();
+  std::string text = call.Value("send");
+  if (args.size() != 2) return call.UsageError("expected HOST and PORT");
+  long long port = 0, expect = static_cast<long long>(text.size());
+  double timeout = kDefaultTimeout;
+  if (!vzhost::ParseNumber(args[1], 0, 65535, &port))
+    return call.UsageError("PORT must be a number from 0 to 65535");
+  if (call.Has("expect") && !vzhost::ParseNumber(call.Value("expect"), 0, 1LL << 30, &expect))
+    return call.UsageError("--expect needs a byte count");
+  if (call.Has("timeout") && !vzhost::ParseSeconds(call.Value("timeout"), 86400, &timeout))
+    return call.UsageError("--timeout needs seconds above 0");
+  vzh::Harness h;
+  if (!vzhost::StartForCommand(h, "socket")) return vzhost::kNoLibrary;
+  return RunExchange(h, args[0], static_cast<uint16_t>(port), text, static_cast<size_t>(expect),
+                     timeout);
 }
 
 bool DemoSocketEcho() {
   vzh::LoopbackServer echo(vzh::LoopbackServer::Mode::Echo);
   if (!echo.Start()) {
-    std::printf("cannot start the loopback echo server\n");
+    vzhost::Print("cannot start the loopback echo server\n");
     return false;
   }
   const std::string text = "hello through the socket table";
-  return RunExchange("localhost", echo.Port(), text, text.size());
+  vzh::Harness h;
+  // An address, not a name: the demo works where nothing resolves names.
+  return vzhost::StartForDemo(h) &&
+         RunExchange(h, "127.0.0.1", echo.Port(), text, text.size(), 10.0) == vzhost::kSuccess;
 }
 
 }  // namespace
 
-VZHOST_COMMAND("socket", "HOST PORT [--send TEXT] [--expect N]  exchange data over one TCP socket",
+VZHOST_COMMAND("socket", "HOST PORT", "exchange data over one TCP socket, printing every report",
+               {{"send", 's', "TEXT", "send TEXT once connected"},
+                {"expect", 'e', "N", "wait for N bytes back (default: as many as sent)"},
+                {"timeout", 't', "S", "give up after S seconds (default: 40)"}},
+               {{kConnectFailed, "the connection failed (refused, unreachable, name not resolved)"},
+                {kTimedOut, "timed out: not connected, or the bytes did not arrive, within --timeout"},
+                {kClosedEarly, "the peer closed before the expected bytes arrived"}},
                RunSocket);
 VZHOST_DEMO("sockets: loopback echo exchange", 51, DemoSocketEcho);

@@ -1,31 +1,67 @@
 // vzhost store: the shared-object store through the library's data-access
 // table, as an engine uses it: asynchronous calls answered on timer ticks,
-// or with --sync the synchronous calls.
+// or with --sync the synchronous calls. What the engine received is
+// reported on standard error; standard output holds only the result (the
+// value read, the size, the limits).
 #include <ftw.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 
 #include "harness/Library.h"
+#include "util/Settings.h"
 #include "vorazaduz/SIFunctionTables.h"
 #include "vzhost/Command.h"
+#include "vzhost/Console.h"
+#include "vzhost/Invocation.h"
 
 namespace {
 
-const char kUsage[] =
-    "set NS NAME (VALUE | --file F) | get NS NAME [-o F] | size NS NAME | delete NS NAME | clear"
-    " | limits  [--sync]  use the shared-object store under VZ_DATA_DIR";
+enum StoreStatus { kMissing = 4, kRefused = 5, kWriteFailed = 6, kReadFailed = 7 };
 
 const char* StatusMeaning(int status) {
   static const char* const meanings[] = {
       "size query failed", "size known",           "read done",
       "read failed",       "write or delete done", "write or delete failed"};
   return status >= 0 && status <= 5 ? meanings[status] : "unknown status";
+}
+
+void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Report(const char* format, ...) {
+  char line[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  vzhost::Console::Get().Message(line);
+}
+
+// Where the library keeps the store (its own rule, from the same setting).
+std::string StoreRoot() { return vz::settings::Get("VZ_DATA_DIR") + "/lumarin/sharedobjects"; }
+
+// Why the store cannot write under its root: the first folder on the way
+// that is missing and cannot be made, or is not writable. Empty when the
+// root is fine.
+std::string RootProblem(const std::string& root) {
+  std::string folder = root;
+  struct stat st;
+  while (stat(folder.c_str(), &st) != 0) {
+    size_t slash = folder.rfind('/');
+    if (slash == std::string::npos || slash == 0) return "";
+    folder.resize(slash);
+  }
+  if (!S_ISDIR(st.st_mode)) return folder + ": " + std::strerror(ENOTDIR);
+  if (access(folder.c_str(), W_OK | X_OK) != 0) return folder + ": " + std::strerror(errno);
+  return "";
 }
 
 class StoreSession {
@@ -42,26 +78,25 @@ class StoreSession {
   }
   ~StoreSession() { h.library.Stop(); }
 
-  // After a queued call: ticks until the engine has the answer, prints the
-  // status and tells whether it is one of `good`'s.
+  // After a queued call: ticks until the engine has the answer, reports the
+  // status and tells whether it is `good`.
   bool Await(const char* what, int queued, int good, unsigned long* value = nullptr) {
     if (!queued) {
-      std::printf("%s: refused\n", what);
+      Report("%s: refused", what);
       return false;
     }
     m_answered = false;
     if (!h.TickUntil([this] { return m_answered; }, 100, 0)) {
-      std::printf("%s: no answer after 100 ticks\n", what);
+      Report("%s: no answer after 100 ticks", what);
       return false;
     }
-    std::printf("%s: status %d (%s), value %lu\n", what, m_status, StatusMeaning(m_status),
-                m_value);
+    Report("%s: status %d (%s), value %lu", what, m_status, StatusMeaning(m_status), m_value);
     if (value != nullptr) *value = m_value;
     return m_status == good;
   }
 
-  static bool Report(const char* what, int result) {
-    std::printf("%s: result %d (%s)\n", what, result, result ? "done" : "failed");
+  static bool Done(const char* what, int result) {
+    Report("%s: result %d (%s)", what, result, result ? "done" : "failed");
     return result != 0;
   }
 
@@ -81,7 +116,7 @@ const unsigned char* Bytes(const std::string& s) {
 bool Set(StoreSession& s, const std::string& ns, const std::string& name, const std::string& value,
          bool sync) {
   if (sync)
-    return StoreSession::Report(
+    return StoreSession::Done(
         "set", s.t->SI_SetPersistentDataSync(s.h.Handle(), ns.c_str(), name.c_str(), Bytes(value),
                                              value.size()));
   return s.Await("set",
@@ -95,22 +130,18 @@ bool Size(StoreSession& s, const std::string& ns, const std::string& name, bool 
   if (!sync)
     return s.Await("size", s.t->SI_GetPersistentDataSize(s.h.Handle(), ns.c_str(), name.c_str(), 2),
                    1, size);
-  bool done = StoreSession::Report(
+  return StoreSession::Done(
       "size", s.t->SI_GetPersistentDataSizeSync(s.h.Handle(), ns.c_str(), name.c_str(), size));
-  if (done) std::printf("size: %lu bytes\n", *size);
-  return done;
 }
 
-// Asks the size first, then reads with a buffer of exactly that size.
+// Reads with a buffer of exactly `size` bytes.
 bool Get(StoreSession& s, const std::string& ns, const std::string& name, bool sync,
-         std::string* value) {
-  unsigned long size = 0;
-  if (!Size(s, ns, name, sync, &size)) return false;
+         unsigned long size, std::string* value) {
   value->assign(size, '\0');
   auto* buffer = reinterpret_cast<unsigned char*>(&(*value)[0]);
   if (sync) {
     unsigned long length = size;
-    bool done = StoreSession::Report(
+    bool done = StoreSession::Done(
         "get",
         s.t->SI_GetPersistentDataSync(s.h.Handle(), ns.c_str(), name.c_str(), buffer, &length));
     value->resize(done ? length : 0);
@@ -122,80 +153,112 @@ bool Get(StoreSession& s, const std::string& ns, const std::string& name, bool s
 
 bool Delete(StoreSession& s, const std::string& ns, const std::string& name, bool sync) {
   if (sync)
-    return StoreSession::Report("delete", s.t->SI_SetPersistentDataSync(s.h.Handle(), ns.c_str(),
-                                                                        name.c_str(), nullptr, 0));
+    return StoreSession::Done("delete", s.t->SI_SetPersistentDataSync(s.h.Handle(), ns.c_str(),
+                                                                      name.c_str(), nullptr, 0));
   return s.Await("delete",
                  s.t->SI_SetPersistentData(s.h.Handle(), ns.c_str(), name.c_str(), nullptr, 0, 4),
                  4);
-}
-
-bool Limits(StoreSession& s) {
-  unsigned long limit = 0;
-  s.t->SI_GetMaxPersistentStorage(s.h.Handle(), nullptr, &limit);
-  std::printf("per-namespace limit: %lu bytes\ntotal limit: %lu bytes\n", limit,
-              s.h.host.storageTotalLimit);
-  return true;
 }
 
 bool ReadInput(const std::string& path, std::string* bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
+  return !in.bad();
 }
 
-// The value read: to the file `out` when given, else to standard output.
-bool Show(const std::string& value, bool hasOut, const std::string& out) {
-  if (!hasOut) {
-    std::fwrite(value.data(), 1, value.size(), stdout);
-    std::printf("\n");
-    return true;
+// A store answers a missing object as an empty one: size 0.
+int Missing(const std::string& ns, const std::string& name) {
+  return vzhost::Fail("store", kMissing, "no object '" + name + "' in namespace '" + ns + "'",
+                      "not stored under " + StoreRoot());
+}
+
+// After a failed write: the root's problem when it has one, else the store
+// refused the name or the value.
+int WriteFailure(StoreSession& s, const std::string& ns, const std::string& name,
+                 const std::string& value) {
+  std::string what = "cannot store '" + name + "' in namespace '" + ns + "'";
+  std::string problem = RootProblem(StoreRoot());
+  if (!problem.empty()) return vzhost::Fail("store", kWriteFailed, what, problem);
+  unsigned long limit = 0;
+  s.t->SI_GetMaxPersistentStorage(s.h.Handle(), nullptr, &limit);
+  if (value.size() > limit)
+    return vzhost::Fail("store", kRefused, what,
+                        std::to_string(value.size()) + " bytes exceed the namespace limit of " +
+                            std::to_string(limit));
+  return vzhost::Fail("store", kRefused, what,
+                      "refused: a namespace may hold no '..' or hidden part, a name no '..' part");
+}
+
+// The value read: to the file `out` when given, else exactly its bytes to
+// standard output.
+int Show(const std::string& value, const std::string& out) {
+  if (out.empty()) {
+    vzhost::Console::Get().Settle();
+    return vzhost::WriteResult(value.data(), value.size()) ? vzhost::kSuccess
+                                                          : vzhost::Fail("store", kWriteFailed, "cannot write the value to standard output", std::strerror(errno));
   }
   std::ofstream o(out, std::ios::binary | std::ios::trunc);
-  bool written = static_cast<bool>(o << value);
-  std::printf("get: %zu bytes %s %s\n", value.size(),
-              written ? "written to" : "could not be written to", out.c_str());
-  return written;
+  if (!(o << value) || !o.flush())
+    return vzhost::Fail("store", kWriteFailed, "cannot write " + out, std::strerror(errno));
+  Report("get: %zu bytes written to %s", value.size(), out.c_str());
+  return vzhost::kSuccess;
 }
 
-int RunStore(const vzhost::Args& args) {
-  vzhost::Args rest = args;
-  bool sync = vzhost::TakeFlag(rest, "--sync");
-  std::string file, out;
-  bool hasFile = vzhost::TakeOption(rest, "--file", &file);
-  bool hasOut = vzhost::TakeOption(rest, "-o", &out);
-  for (const std::string& a : rest)
-    if (a == "--file" || a == "-o") return vzhost::UsageError("store", a + " needs a file name");
-  if (rest.empty()) return vzhost::UsageError("store", "missing subcommand");
+struct Subcommand {
+  const char* name;
+  size_t operands;  // after the subcommand's name
+};
+const Subcommand kSubcommands[] = {{"set", 3}, {"get", 2}, {"size", 2},  {"delete", 2},
+                                   {"clear", 0}, {"limits", 0}};
+
+int RunStore(const vzhost::Invocation& call) {
+  std::vector<std::string> rest = call.Operands();
+  if (rest.empty()) return call.UsageError("missing subcommand");
   const std::string sub = rest[0];
-  const size_t wanted = sub == "clear" || sub == "limits" ? 1 : sub == "set" && !hasFile ? 4 : 3;
-  if (sub != "set" && sub != "get" && sub != "size" && sub != "delete" && sub != "clear" &&
-      sub != "limits")
-    return vzhost::UsageError("store", "unknown subcommand '" + sub + "'");
-  if (rest.size() != wanted)
-    return vzhost::UsageError("store", "wrong number of arguments for " + sub);
+  const Subcommand* known = nullptr;
+  for (const Subcommand& k : kSubcommands)
+    if (sub == k.name) known = &k;
+  if (known == nullptr) return call.UsageError("unknown subcommand '" + sub + "'");
+  bool hasFile = call.Has("file"), hasOut = call.Has("output");
+  size_t wanted = known->operands + 1 - (sub == "set" && hasFile ? 1 : 0);
+  if (rest.size() != wanted) return call.UsageError("wrong number of arguments for " + sub);
   if ((hasFile && sub != "set") || (hasOut && sub != "get"))
-    return vzhost::UsageError("store", "option not valid for " + sub);
+    return call.UsageError("option not valid for " + sub);
   std::string value;
-  if (hasFile && !ReadInput(file, &value))
-    return vzhost::UsageError("store", "cannot read " + file);
+  if (hasFile && !ReadInput(call.Value("file"), &value))
+    return vzhost::Fail("store", kReadFailed, "cannot read " + call.Value("file"), std::strerror(errno));
   if (sub == "set" && !hasFile) value = rest[3];
+  bool sync = call.Has("sync");
 
   StoreSession s;
-  if (!s.Start()) return 1;
-  const char* dataDir = std::getenv("VZ_DATA_DIR");
-  std::printf("store root: %s/lumarin/sharedobjects\n",
-              dataDir != nullptr && *dataDir != '\0' ? dataDir : "(the built-in VZ_DATA_DIR)");
-  bool ok = false;
+  if (!s.Start()) return vzhost::kNoLibrary;
+  Report("store root: %s", StoreRoot().c_str());
   unsigned long size = 0;
-  if (sub == "set") ok = Set(s, rest[1], rest[2], value, sync);
-  if (sub == "size") ok = Size(s, rest[1], rest[2], sync, &size);
-  if (sub == "delete") ok = Delete(s, rest[1], rest[2], sync);
-  if (sub == "limits") ok = Limits(s);
+  if (sub == "set") return Set(s, rest[1], rest[2], value, sync) ? vzhost::kSuccess : WriteFailure(s, rest[1], rest[2], value);
+  if (sub == "limits") {
+    unsigned long limit = 0;
+    s.t->SI_GetMaxPersistentStorage(s.h.Handle(), nullptr, &limit);
+    vzhost::Print("per-namespace limit: %lu bytes\ntotal limit: %lu bytes\n", limit,
+                  s.h.host.storageTotalLimit);
+    return vzhost::kSuccess;
+  }
   if (sub == "clear")
-    ok = StoreSession::Report("clear", s.h.library.Object()->deleteAllSharedObjects());
-  if (sub == "get") ok = Get(s, rest[1], rest[2], sync, &value) && Show(value, hasOut, out);
-  return ok ? 0 : 1;
+    return StoreSession::Done("clear", s.h.library.Object()->deleteAllSharedObjects())
+               ? vzhost::kSuccess
+               : vzhost::Fail("store", kWriteFailed, "cannot clear " + StoreRoot(), RootProblem(StoreRoot()));
+  if (!Size(s, rest[1], rest[2], sync, &size))
+    return vzhost::Fail("store", kReadFailed, "cannot learn the size of '" + rest[2] + "'");
+  if (sub == "size") {
+    vzhost::Print("%lu\n", size);
+    return vzhost::kSuccess;
+  }
+  if (size == 0) return Missing(rest[1], rest[2]);
+  if (sub == "delete")
+    return Delete(s, rest[1], rest[2], sync) ? vzhost::kSuccess : WriteFailure(s, rest[1], rest[2], "");
+  if (!Get(s, rest[1], rest[2], sync, size, &value))
+    return vzhost::Fail("store", kReadFailed, "cannot read '" + rest[2] + "' from " + StoreRoot());
+  return Show(value, call.Value("output"));
 }
 
 // A write, its size and a read back through the asynchronous calls, a
@@ -214,11 +277,13 @@ bool DemoStore() {
     StoreSession s;
     const std::string value = "level=3;score=4200";
     std::string back, syncBack;
+    unsigned long size = 0;
     ok = s.Start() && Set(s, "demo/movie.swf", "save", value, false) &&
-         Get(s, "demo/movie.swf", "save", false, &back) && back == value &&
-         Get(s, "demo/movie.swf", "save", true, &syncBack) && syncBack == value &&
+         Size(s, "demo/movie.swf", "save", false, &size) &&
+         Get(s, "demo/movie.swf", "save", false, size, &back) && back == value &&
+         Get(s, "demo/movie.swf", "save", true, size, &syncBack) && syncBack == value &&
          Delete(s, "demo/movie.swf", "save", false) && !Delete(s, "demo/movie.swf", "save", false);
-    std::printf("round trip: %s\n", ok ? "bytes read back equal the bytes written" : "mismatch");
+    vzhost::Print("round trip: %s\n", ok ? "bytes read back equal the bytes written" : "mismatch");
   }
   nftw(
       dir, [](const char* p, const struct stat*, int, struct FTW*) { return std::remove(p); }, 16,
@@ -232,5 +297,14 @@ bool DemoStore() {
 
 }  // namespace
 
-VZHOST_COMMAND("store", kUsage, RunStore);
+VZHOST_COMMAND("store", "set NS NAME (VALUE | --file F) | get NS NAME | size NS NAME | delete NS NAME | clear | limits",
+               "use the shared-object store under VZ_DATA_DIR; get prints the value's bytes alone",
+               {{"sync", 0, nullptr, "use the synchronous calls, not the queued ones"},
+                {"file", 'f', "FILE", "set: the value is FILE's bytes"},
+                {"output", 'o', "FILE", "get: write the value to FILE"}},
+               {{kMissing, "no such object (get, delete)"},
+                {kRefused, "the store refused the name, or the value is over the namespace limit"},
+                {kWriteFailed, "writing failed (the store's folder, or the output file)"},
+                {kReadFailed, "reading failed (the stored object, or the --file input)"}},
+               RunStore);
 VZHOST_DEMO("store round trip", 60, DemoStore);

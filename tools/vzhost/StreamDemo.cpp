@@ -2,13 +2,14 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
-#include "harness/ServerProcess.h"
 #include "harness/StreamFixtures.h"
 #include "vzhost/Command.h"
+#include "vzhost/Console.h"
+#include "vzhost/DemoFiles.h"
+#include "vzhost/DemoHttpServer.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ bool Fetch(vzh::Harness& h, vzh::StreamEngine& streams, unsigned short id, const
   vzh::StreamSink& sink = streams.Sink(id);
   sink.capacity = 16384;
   if (vzh::OpenStream(h, id, info) != 1) {
-    std::printf("%s: not opened\n", url.c_str());
+    vzhost::Print("%s: not opened\n", url.c_str());
     return false;
   }
   for (int i = 0; i < 200000 && !sink.closed; ++i) {
@@ -28,7 +29,7 @@ bool Fetch(vzh::Harness& h, vzh::StreamEngine& streams, unsigned short id, const
     if (streams.Events() == before) usleep(500);
   }
   bool bytesOk = sink.data.size() == size && vzh::FirstPatternMismatch(sink.data) == -1;
-  std::printf("%s\n  status %d, %zu bytes in %d buffers, Content-Length %s, final URL %s, bytes %s\n",
+  vzhost::Print("%s\n  status %d, %zu bytes in %d buffers, Content-Length %s, final URL %s, bytes %s\n",
               url.c_str(), sink.status, sink.data.size(), sink.dataCalls,
               sink.Header("Content-Length").value_or("(absent)").c_str(), sink.finalURL.c_str(),
               bytesOk ? "match" : "DIFFER");
@@ -37,17 +38,15 @@ bool Fetch(vzh::Harness& h, vzh::StreamEngine& streams, unsigned short id, const
 
 bool DemoUrlStreams() {
   const size_t kSize = 300000;
-  const char* tmp = std::getenv("TMPDIR");
-  std::string folder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : P_tmpdir) + "/vzhost-streams-XXXXXX";
-  if (mkdtemp(&folder[0]) == nullptr) return false;
-  std::string path = folder + "/movie.bin";
+  std::string path = vzhost::DemoFile("movie.bin");
+  if (path.empty()) return false;
   {
     std::ofstream out(path, std::ios::binary);
     for (size_t i = 0; i < kSize; ++i) out.put(static_cast<char>(vzh::PatternByte(i)));
   }
-  vzh::ServerProcess server;
-  bool ok = server.Start(vzh::NetScript("http_server.py"));
-  if (!ok) std::printf("cannot start the loopback HTTP server: %s\n", server.Error().c_str());
+  vzhost::DemoHttpServer server;
+  bool ok = server.Start();
+  if (!ok) vzhost::Print("cannot start the loopback HTTP server\n");
   vzh::Harness h;
   if (ok && !vzhost::StartForDemo(h)) ok = false;
   if (ok) {
@@ -57,8 +56,6 @@ bool DemoUrlStreams() {
     ok = file && http;
     h.library.Stop();
   }
-  std::remove(path.c_str());
-  rmdir(folder.c_str());
   return ok;
 }
 

@@ -1,33 +1,42 @@
 // vzhost text and vzhost fonttables, and the device-text demo scenario: text
 // drawn by the library into an RGB565 buffer and saved as PNG, and the
 // private font's tables as the engine's text engine reads them.
-#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "harness/ImageFixtures.h"
 #include "harness/Library.h"
 #include "harness/SoundFixtures.h"
+#include "util/Settings.h"
 #include "vorazaduz/Text.h"
 #include "vzhost/Command.h"
+#include "vzhost/Console.h"
+#include "vzhost/DemoFiles.h"
+#include "vzhost/Invocation.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 // A folder of Debian fonts under the device's file names, used when the
-// configured system font folder lacks the device's fonts (as on a desktop).
+// user named no system font folder (a desktop lacks the device's).
 class DesktopFonts {
  public:
   bool Arrange() {
+    // A folder the user named is used as it is.
     const char* configured = std::getenv("VZ_SYSTEM_FONTS");
-    if (configured != nullptr && fs::exists(fs::path(configured) / "DroidSans.ttf")) return true;
+    if (configured != nullptr && *configured != '\0')
+      return fs::exists(fs::path(configured) / "DroidSans.ttf");
     fs::path debian = VZ_DEBIAN_FONTS_DIR;
     if (debian.empty() || !fs::exists(debian / "truetype/dejavu/DejaVuSans.ttf")) return false;
     std::string pattern = (fs::temp_directory_path() / "vzhost-fonts.XXXXXX").string();
@@ -44,7 +53,7 @@ class DesktopFonts {
     for (auto& link : links)
       if (fs::exists(debian / link[1])) fs::create_symlink(debian / link[1], m_dir / link[0], ignored);
     setenv("VZ_SYSTEM_FONTS", m_dir.c_str(), 1);
-    std::printf("system fonts: Debian fonts under the device's names in %s\n", m_dir.c_str());
+    vzhost::Console::Get().Message("system fonts: Debian fonts under the device's names in " + m_dir.string());
     return true;
   }
   ~DesktopFonts() {
@@ -95,31 +104,23 @@ struct Canvas {
   std::vector<uint16_t> pixels;
 };
 
+// The canvas widened to 8-bit RGB, written with a fast zlib level.
 bool WritePng(const std::string& path, const Canvas& canvas) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  bool ok = info != nullptr && setjmp(png_jmpbuf(png)) == 0;
-  if (ok) {
-    png_init_io(png, f);
-    png_set_IHDR(png, info, canvas.width, canvas.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row(static_cast<size_t>(canvas.width) * 3);
-    for (int y = 0; y < canvas.height; ++y) {
-      for (int x = 0; x < canvas.width; ++x) {
-        uint16_t p = canvas.pixels[static_cast<size_t>(y) * canvas.rowUnits + x];
-        row[3 * x] = static_cast<png_byte>((p >> 11) << 3 | (p >> 13));
-        row[3 * x + 1] = static_cast<png_byte>(((p >> 5) & 63) << 2 | ((p >> 9) & 3));
-        row[3 * x + 2] = static_cast<png_byte>((p & 31) << 3 | ((p >> 2) & 7));
-      }
-      png_write_row(png, row.data());
+  vzh::PngFixture png;
+  png.width = static_cast<uint32_t>(canvas.width);
+  png.height = static_cast<uint32_t>(canvas.height);
+  png.colourType = 2;
+  png.zlibLevel = 1;
+  for (int y = 0; y < canvas.height; ++y) {
+    for (int x = 0; x < canvas.width; ++x) {
+      uint16_t p = canvas.pixels[static_cast<size_t>(y) * canvas.rowUnits + x];
+      png.samples.push_back(static_cast<uint8_t>((p >> 11) << 3 | (p >> 13)));
+      png.samples.push_back(static_cast<uint8_t>(((p >> 5) & 63) << 2 | ((p >> 9) & 3)));
+      png.samples.push_back(static_cast<uint8_t>((p & 31) << 3 | ((p >> 2) & 7)));
     }
-    png_write_end(png, nullptr);
   }
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0 && ok;
+  vzh::Bytes encoded = vzh::EncodePng(png);
+  return !encoded.empty() && vzh::WriteFile(path, encoded);
 }
 
 struct Metrics {
@@ -182,63 +183,94 @@ void DrawLine(vzh::Harness& h, Canvas& canvas, const std::vector<unsigned short>
       canvas.width, canvas.height);
 }
 
-bool ParseInt(const std::string& text, long low, long high, long* value) {
-  char* end = nullptr;
-  long v = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || v < low || v > high) return false;
-  *value = v;
-  return true;
+enum TextStatus { kNoFonts = 4, kNoFont = 5, kWriteFailed = 6 };
+
+// The names the device tells apart; any other name gets its sans font.
+bool DeviceKnowsFont(const std::string& name) {
+  return name == "sans" || name == "_sans" || name == "_serif";
 }
 
 struct TextOptions {
   std::string text, font = "sans", out;
   bool bold = false, italic = false;
-  long size = 24, angle = 0, width = 0, height = 0;
+  long long size = 24, angle = 0, width = 0, height = 0;
   unsigned long color = 0;
 };
 
-// Fills `o` from the arguments; returns an error message, empty when fine.
-std::string ParseTextOptions(vzhost::Args args, TextOptions* o) {
-  std::string value;
-  o->bold = vzhost::TakeFlag(args, "--bold");
-  o->italic = vzhost::TakeFlag(args, "--italic");
-  if (vzhost::TakeOption(args, "--font", &value)) o->font = value;
-  if (vzhost::TakeOption(args, "--size", &value) && !ParseInt(value, 1, 65535, &o->size))
+// Fills `o` from the command line; returns an error message, empty when fine.
+std::string ReadTextOptions(const vzhost::Invocation& call, TextOptions* o) {
+  o->bold = call.Has("bold");
+  o->italic = call.Has("italic");
+  o->font = call.Value("font", o->font);
+  if (call.Has("size") && !vzhost::ParseNumber(call.Value("size"), 1, 65535, &o->size))
     return "--size takes a pixel size from 1 to 65535";
-  if (vzhost::TakeOption(args, "--angle", &value) && !ParseInt(value, -32768, 32767, &o->angle))
+  if (call.Has("angle") && !vzhost::ParseNumber(call.Value("angle"), -32768, 32767, &o->angle))
     return "--angle takes degrees from -32768 to 32767";
-  if (vzhost::TakeOption(args, "--color", &value)) {
+  if (call.Has("color")) {
+    std::string value = call.Value("color");
     char* end = nullptr;
     o->color = std::strtoul(value.c_str(), &end, 16);
     if (value.size() != 6 || *end != '\0') return "--color takes six hex digits RRGGBB";
   }
-  bool w = vzhost::TakeOption(args, "--width", &value) && ParseInt(value, 1, 4096, &o->width);
-  bool hgt = vzhost::TakeOption(args, "--height", &value) && ParseInt(value, 1, 4096, &o->height);
-  if ((o->width != 0 || o->height != 0) && !(w && hgt))
+  bool w = call.Has("width") && vzhost::ParseNumber(call.Value("width"), 1, 4096, &o->width);
+  bool hgt = call.Has("height") && vzhost::ParseNumber(call.Value("height"), 1, 4096, &o->height);
+  if ((call.Has("width") || call.Has("height")) && !(w && hgt))
     return "--width and --height go together, each from 1 to 4096";
-  if (!vzhost::TakeOption(args, "-o", &o->out)) return "-o OUT.png is required";
-  for (const std::string& a : args)
-    if (!a.empty() && a[0] == '-' && a.size() > 1) return "unknown option '" + a + "'";
-  if (args.size() != 1) return "give exactly one TEXT";
-  o->text = args[0];
+  o->out = call.Value("output");
+  if (o->out.empty()) return "-o OUT.png is required";
+  if (call.Operands().size() != 1) return "give exactly one TEXT";
+  o->text = call.Operands()[0];
   return "";
 }
 
-int RunText(const vzhost::Args& args) {
-  TextOptions o;
-  std::string error = ParseTextOptions(args, &o);
-  if (!error.empty()) return vzhost::UsageError("text", error);
-  DesktopFonts fonts;
-  if (!fonts.Arrange()) {
-    std::fprintf(stderr, "vzhost text: no system fonts: set VZ_SYSTEM_FONTS to a folder with DroidSans.ttf\n");
-    return 1;
+// The font files this process has mapped (FreeType maps the faces it opens).
+std::vector<std::string> MappedFontFiles() {
+  std::vector<std::string> files;
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    size_t path = line.find('/');
+    if (path == std::string::npos) continue;
+    std::string file = line.substr(path);
+    for (const char* ending : {".ttf", ".otf", ".ttc"})
+      if (file.size() > 4 && file.compare(file.size() - 4, 4, ending) == 0 &&
+          std::find(files.begin(), files.end(), file) == files.end())
+        files.push_back(file);
   }
+  return files;
+}
+
+// Why no font could be loaded: FreeType's reason when the library logged one.
+std::string FontFailure(uint64_t mark) {
+  vzhost::LogLine line;
+  auto fromFreeType = [](const vzhost::LogLine& l) {
+    return l.priority == 'E' && l.text.compare(0, 5, "font ") == 0;
+  };
+  if (vzhost::Console::Get().NewestLog(mark, fromFreeType, &line)) return line.text;
+  return "no usable font file in " + vz::settings::Get("VZ_SYSTEM_FONTS");
+}
+
+int RunText(const vzhost::Invocation& call) {
+  TextOptions o;
+  std::string error = ReadTextOptions(call, &o);
+  if (!error.empty()) return call.UsageError(error);
+  DesktopFonts fonts;
+  if (!fonts.Arrange())
+    return vzhost::Fail("text", kNoFonts, "no system fonts",
+                        std::getenv("VZ_SYSTEM_FONTS") != nullptr
+                            ? std::string("no DroidSans.ttf in VZ_SYSTEM_FONTS ") + std::getenv("VZ_SYSTEM_FONTS")
+                            : "no Debian fonts either; set VZ_SYSTEM_FONTS to a folder with DroidSans.ttf");
   vzh::Harness h;
-  if (!vzhost::StartForCommand(h, "text")) return 1;
+  if (!vzhost::StartForCommand(h, "text")) return vzhost::kNoLibrary;
+  std::vector<std::string> mappedBefore = MappedFontFiles();
+  uint64_t mark = vzhost::Console::Get().Mark();
   void* font = CreateFont(h, o.font, o.bold, o.italic);
-  if (font == nullptr) {
-    std::fprintf(stderr, "vzhost text: no font could be loaded for '%s'\n", o.font.c_str());
-    return 1;
+  if (font == nullptr)
+    return vzhost::Fail("text", kNoFont, "cannot load a font for '" + o.font + "'", FontFailure(mark));
+  if (!DeviceKnowsFont(o.font)) {
+    std::string used = "the device's sans font";
+    for (const std::string& file : MappedFontFiles())
+      if (std::find(mappedBefore.begin(), mappedBefore.end(), file) == mappedBefore.end()) used = file;
+    vzhost::Console::Get().Message("vzhost text: no font '" + o.font + "' (the device knows sans and _serif): drawn with " + used);
   }
   std::vector<unsigned short> units = Utf16FromUtf8(o.text);
   EI_Text text{units.data(), 2, 0, static_cast<int32_t>(units.size())};
@@ -249,18 +281,15 @@ int RunText(const vzhost::Args& args) {
                 o.height != 0 ? static_cast<int>(o.height) : std::min(hgt, 4096));
   DrawLine(h, canvas, units, static_cast<int>(o.size), x, y, static_cast<int>(o.angle),
            static_cast<unsigned>(o.color));
-  std::printf("width %lu ascent %d descent %d halfMaxAdvance %u\n", m.width, m.ascent, m.descent,
-              m.halfMaxAdvance);
+  vzhost::Print("width %lu ascent %d descent %d halfMaxAdvance %u\n", m.width, m.ascent, m.descent,
+                m.halfMaxAdvance);
   h.library.T().initTextRenderingFncsTable.SI_DestroyFont(h.Handle(), font);
   h.library.Stop();
-  if (!WritePng(o.out, canvas)) {
-    std::fprintf(stderr, "vzhost text: cannot write %s\n", o.out.c_str());
-    return 1;
-  }
-  std::printf("wrote %s (%dx%d)\n", o.out.c_str(), canvas.width, canvas.height);
-  return 0;
+  if (!WritePng(o.out, canvas))
+    return vzhost::Fail("text", kWriteFailed, "cannot write " + o.out, std::strerror(errno));
+  vzhost::Print("wrote %s (%dx%d)\n", o.out.c_str(), canvas.width, canvas.height);
+  return vzhost::kSuccess;
 }
-
 
 // The big-endian value of `bytes` bytes copied from the whole file at `at`.
 bool FileValue(SI_FontSourceFncs& t, vzh::Harness& h, EI_FontSource* s, unsigned long at,
@@ -281,14 +310,19 @@ std::string TagText(uint32_t tag) {
   return text;
 }
 
+enum FontTablesStatus { kNoPrivateFont = 4, kNoTable = 5 };
+
 // Lists font 0's table directory: tag, offset, length (the length as the
 // copy function reports it). Only `only` when it is not 0.
 int ListTables(vzh::Harness& h, EI_FontSource* s, uint32_t only) {
   SI_FontSourceFncs& t = h.library.T().initFontSourceFunctionsTable;
   uint32_t version = 0, dir = 0, count = 0;
   FileValue(t, h, s, 0, 4, &version);
-  if (version == 0x74746366 && !FileValue(t, h, s, 12, 4, &dir)) return 1;  // "ttcf"
-  if (!FileValue(t, h, s, dir + 4UL, 2, &count)) return 1;
+  const char* damaged = "the table directory cannot be read";
+  if (version == 0x74746366 && !FileValue(t, h, s, 12, 4, &dir))  // "ttcf"
+    return vzhost::Fail("fonttables", kNoPrivateFont, "no font 0 in the collection", damaged);
+  if (!FileValue(t, h, s, dir + 4UL, 2, &count))
+    return vzhost::Fail("fonttables", kNoPrivateFont, "no font 0", damaged);
   bool found = false;
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t tag = 0, offset = 0;
@@ -297,34 +331,31 @@ int ListTables(vzh::Harness& h, EI_FontSource* s, uint32_t only) {
     if (only != 0 && tag != only) continue;
     unsigned long length = 0;
     t.SI_CopyOTFontData(h.Handle(), s, 0, tag, 0, &length, nullptr);
-    std::printf("%s %u %lu\n", TagText(tag).c_str(), offset, length);
+    vzhost::Print("%s %u %lu\n", TagText(tag).c_str(), offset, length);
     found = true;
     if (only == 0) continue;
     unsigned char head[16];
     unsigned long n = sizeof head;
     if (t.SI_CopyOTFontData(h.Handle(), s, 0, tag, 0, &n, reinterpret_cast<char*>(head)) == 1) {
-      for (unsigned long k = 0; k < n; ++k) std::printf("%02x%s", head[k], k + 1 < n ? " " : "\n");
+      for (unsigned long k = 0; k < n; ++k) vzhost::Print("%02x%s", head[k], k + 1 < n ? " " : "\n");
     }
   }
-  if (only != 0 && !found) {
-    std::fprintf(stderr, "vzhost fonttables: no table '%s'\n", TagText(only).c_str());
-    return 1;
-  }
-  return 0;
+  if (only != 0 && !found)
+    return vzhost::Fail("fonttables", kNoTable, "no table '" + TagText(only) + "'", "not in font 0's directory");
+  return vzhost::kSuccess;
 }
 
-int RunFontTables(const vzhost::Args& args) {
-  vzhost::Args rest = args;
-  std::string tagText;
+int RunFontTables(const vzhost::Invocation& call) {
   uint32_t only = 0;
-  if (vzhost::TakeOption(rest, "--table", &tagText)) {
-    if (tagText.empty() || tagText.size() > 4) return vzhost::UsageError("fonttables", "a tag has 1 to 4 characters");
+  if (call.Has("table")) {
+    std::string tagText = call.Value("table");
+    if (tagText.empty() || tagText.size() > 4) return call.UsageError("a tag has 1 to 4 characters");
     tagText.resize(4, ' ');
     for (char c : tagText) only = only << 8 | static_cast<unsigned char>(c);
   }
-  if (!rest.empty()) return vzhost::UsageError("fonttables", "unexpected argument '" + rest[0] + "'");
+  if (!call.Operands().empty()) return call.UsageError("unexpected argument '" + call.Operands()[0] + "'");
   vzh::Harness h;
-  if (!vzhost::StartForCommand(h, "fonttables")) return 1;
+  if (!vzhost::StartForCommand(h, "fonttables")) return vzhost::kNoLibrary;
   SI_FontSourceFncs& t = h.library.T().initFontSourceFunctionsTable;
   const unsigned short family[] = {'C', 'o', 'r', 'i', 'n', ' ', 'T', 'e', 'x', 't', 0};
   EI_Text name{family, 2, 0, 10};
@@ -332,10 +363,10 @@ int RunFontTables(const vzhost::Args& args) {
   EI_FontSource* source = nullptr;
   t.SI_NewFontSource(h.Handle(), &info, &source);
   if (source == nullptr || t.SI_StartFontAccess(h.Handle(), source) != 1) {
-    std::fprintf(stderr, "vzhost fonttables: no private font: font.otf in VZ_PLAYER_DATA_DIR is "
-                         "missing or not an OpenType font\n");
     if (source != nullptr) t.SI_FreeFontSource(h.Handle(), source);
-    return 1;
+    return vzhost::Fail("fonttables", kNoPrivateFont,
+                        "no private font " + vz::settings::Get("VZ_PLAYER_DATA_DIR") + "/font.otf",
+                        "missing, or not an OpenType font or collection");
   }
   int status = ListTables(h, source, only);
   t.SI_EndFontAccess(h.Handle(), source);
@@ -344,29 +375,19 @@ int RunFontTables(const vzhost::Args& args) {
   return status;
 }
 
-// Where the demo leaves its image for the user to look at: the folder that
-// VZ_DEMO_DIR names (made when missing), else a fresh temporary folder.
-std::string DemoFolder() {
-  const char* given = std::getenv("VZ_DEMO_DIR");
-  if (given == nullptr || *given == '\0') return vzh::MakeTempDir("vzhost-text-demo");
-  std::error_code error;
-  fs::create_directories(given, error);
-  return fs::is_directory(given, error) ? std::string(given) : std::string();
-}
-
 // Three lines into one image: plain, rotated, and a run of CJK characters
 // that only the fallback font has (a run goes wholly to one font, so its
 // Latin label is drawn as a run of its own).
 bool DemoDeviceText() {
   DesktopFonts fonts;
   if (!fonts.Arrange()) {
-    std::printf("no system fonts: set VZ_SYSTEM_FONTS\n");
+    vzhost::Print("no system fonts: set VZ_SYSTEM_FONTS\n");
     return false;
   }
   vzh::Harness h;
   void* font = h.Start() ? CreateFont(h, "sans", false, false) : nullptr;
   if (font == nullptr) {
-    std::printf("cannot start the library or load a font\n");
+    vzhost::Print("cannot start the library or load a font\n");
     return false;
   }
   Canvas canvas(480, 200);
@@ -382,13 +403,12 @@ bool DemoDeviceText() {
   DrawLine(h, canvas, cjk, 22, 18 + static_cast<int>(labelWidth), 72, 0, 0x0040C0);
   DrawLine(h, canvas, turned, 20, 40, 110, 15, 0xC02000);
   int lines[3] = {canvas.Drawn(0, 40), canvas.Drawn(45, 85), canvas.Drawn(90, 200)};
-  std::printf("pixels drawn per line: %d, %d, %d\n", lines[0], lines[1], lines[2]);
-  std::printf("fallback run: %zu characters, %lu px wide\n", cjk.size(), cjkWidth);
-  std::string folder = DemoFolder();
-  std::string out = folder.empty() ? std::string() : (fs::path(folder) / "device-text.png").string();
+  vzhost::Print("pixels drawn per line: %d, %d, %d\n", lines[0], lines[1], lines[2]);
+  vzhost::Print("fallback run: %zu characters, %lu px wide\n", cjk.size(), cjkWidth);
+  std::string out = vzhost::DemoFile("device-text.png");
   bool written = !out.empty() && WritePng(out, canvas);
-  std::printf("image: %s%s\n", out.empty() ? "(no folder to write into)" : out.c_str(),
-              written ? "" : " (not written)");
+  vzhost::Print("image: %s%s\n", out.empty() ? "(no folder to write into)" : out.c_str(),
+                written ? "" : " (not written)");
   h.library.T().initTextRenderingFncsTable.SI_DestroyFont(h.Handle(), font);
   h.library.Stop();
   // The fallback's CJK glyphs are a full em wide; the selected font's
@@ -398,10 +418,23 @@ bool DemoDeviceText() {
 
 }  // namespace
 
-VZHOST_COMMAND("text",
-               "\"TEXT\" [--font NAME] [--bold] [--italic] [--size N] [--angle D] [--color RRGGBB] "
-               "[--width W --height H] -o OUT.png  draw TEXT with a system font into a PNG",
+VZHOST_COMMAND("text", "TEXT", "draw TEXT with a system font into a PNG, printing its metrics",
+               {{"output", 'o', "OUT.png", "the image to write (required)"},
+                {"font", 0, "NAME", "sans (default) or _serif; another name gets the sans font"},
+                {"bold", 0, nullptr, "bold face"},
+                {"italic", 0, nullptr, "italic face"},
+                {"size", 0, "N", "pixel size, 1 to 65535 (default 24)"},
+                {"angle", 0, "D", "turn the run by D degrees clockwise"},
+                {"color", 0, "RRGGBB", "text colour (default 000000)"},
+                {"width", 0, "W", "canvas width; with --height (default: fits the run)"},
+                {"height", 0, "H", "canvas height; with --width"}},
+               {{kNoFonts, "no system fonts: VZ_SYSTEM_FONTS has no DroidSans.ttf (unset: no Debian fonts)"},
+                {kNoFont, "no font could be loaded (the file is missing or damaged)"},
+                {kWriteFailed, "the image could not be written"}},
                RunText);
-VZHOST_COMMAND("fonttables", "[--table TAG]  list the tables of font.otf in VZ_PLAYER_DATA_DIR: TAG OFFSET LENGTH",
+VZHOST_COMMAND("fonttables", "", "list the tables of font.otf in VZ_PLAYER_DATA_DIR: TAG OFFSET LENGTH",
+               {{"table", 't', "TAG", "only this table, with its first bytes"}},
+               {{kNoPrivateFont, "no private font: font.otf missing or not an OpenType font"},
+                {kNoTable, "the font has no such table"}},
                RunFontTables);
 VZHOST_DEMO("device text", 70, DemoDeviceText);

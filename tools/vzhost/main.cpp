@@ -4,9 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "vzhost/Command.h"
-
 #include "harness/Library.h"
+#include "vorazaduz/Version.h"
+#include "vzhost/Command.h"
+#include "vzhost/Console.h"
+#include "vzhost/Help.h"
+#include "vzhost/Invocation.h"
+#include "vzhost/Locations.h"
 
 namespace vzhost {
 
@@ -26,6 +30,12 @@ Registrar::Registrar(const DemoScenario& scenario) { ScenarioList().push_back(sc
 
 const std::vector<Command>& Commands() { return CommandList(); }
 
+const Command* FindCommand(const std::string& name) {
+  for (const Command& c : Commands())
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
 std::vector<DemoScenario> DemoScenarios() {
   std::vector<DemoScenario> list = ScenarioList();
   std::stable_sort(list.begin(), list.end(),
@@ -33,70 +43,88 @@ std::vector<DemoScenario> DemoScenarios() {
   return list;
 }
 
-bool TakeOption(Args& args, const std::string& name, std::string* value) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] != name) continue;
-    if (i + 1 >= args.size()) return false;
-    *value = args[i + 1];
-    args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
-    return true;
-  }
-  return false;
+namespace {
+// When the library is missing and the user did not name it, the folders
+// searched say where to put it.
+std::string WhyNotStarted(vzh::Harness& h) {
+  std::string why = h.library.Error();
+  const char* given = std::getenv("VZ_LIBRARY");
+  if (given != nullptr && *given != '\0') return why + " (VZ_LIBRARY)";
+  why += " (searched";
+  for (const std::string& folder : PluginFolderCandidates()) why += " " + folder;
+  return why + "; VZ_LIBRARY names it)";
 }
+}  // namespace
 
-bool TakeFlag(Args& args, const std::string& name) {
-  auto it = std::find(args.begin(), args.end(), name);
-  if (it == args.end()) return false;
-  args.erase(it);
-  return true;
-}
-
-bool StartForCommand(vzh::Harness& h, const char* command) {
-  if (h.Start()) return true;
-  std::fprintf(stderr, "vzhost %s: %s\n", command, h.library.Error().c_str());
+bool StartForCommand(vzh::Harness& h, const char* command, bool textFlag) {
+  if (h.Start(textFlag)) return true;
+  Fail(command, kNoLibrary, "cannot start the library", WhyNotStarted(h));
   return false;
 }
 
 bool StartForDemo(vzh::Harness& h) {
   if (h.Start()) return true;
-  std::printf("cannot start the library: %s\n", h.library.Error().c_str());
+  Print("cannot start the library: %s\n", WhyNotStarted(h).c_str());
   return false;
 }
 
-int UsageError(const char* command, const std::string& message) {
-  std::fprintf(stderr, "vzhost %s: %s\n", command, message.c_str());
-  for (const Command& c : Commands())
-    if (std::strcmp(c.name, command) == 0) std::fprintf(stderr, "usage: vzhost %s %s\n", c.name, c.usage);
-  return 2;
+int Fail(const char* command, int status, const std::string& what, const std::string& why) {
+  Console::Get().EndProgress();
+  std::string line = std::string("vzhost ") + command + ": " + what;
+  if (!why.empty()) line += ": " + why;
+  Console::Get().Message(line);
+  return status;
 }
 
 }  // namespace vzhost
 
 namespace {
-void PrintUsage(FILE* out) {
-  std::fprintf(out, "usage: vzhost COMMAND [ARGUMENTS]\n\ncommands:\n");
-  std::vector<vzhost::Command> list = vzhost::Commands();
-  std::sort(list.begin(), list.end(),
-            [](const vzhost::Command& a, const vzhost::Command& b) { return std::strcmp(a.name, b.name) < 0; });
-  for (const vzhost::Command& c : list) std::fprintf(out, "  %-12s %s\n", c.name, c.usage);
-  std::fprintf(out, "\nThe library is loaded from VZ_LIBRARY when set, else from the build tree.\n");
+
+int RunCommand(const vzhost::Command& command, const std::vector<std::string>& args) {
+  vzhost::Invocation call(command, args);
+  if (!call.Error().empty()) return call.UsageError(call.Error());
+  if (call.HelpWanted()) {
+    vzhost::PrintCommandHelp(stdout, command);
+    return vzhost::kSuccess;
+  }
+  vzhost::UseDesktopDataFolder();
+  vzhost::Console::Get().Start();
+  int status = command.run(call);
+  vzhost::Console::Get().Stop();
+  return status;
 }
+
+int Help(const std::vector<std::string>& topics) {
+  if (topics.empty()) {
+    vzhost::PrintOverview(stdout);
+    return vzhost::kSuccess;
+  }
+  const vzhost::Command* command = vzhost::FindCommand(topics[0]);
+  if (command == nullptr || topics.size() > 1) {
+    std::fprintf(stderr, "vzhost help: %s\n", command == nullptr
+                                                  ? ("no command '" + topics[0] + "'").c_str()
+                                                  : "give one command");
+    return vzhost::kUsage;
+  }
+  vzhost::PrintCommandHelp(stdout, *command);
+  return vzhost::kSuccess;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    PrintUsage(stderr);
-    return 2;
+    vzhost::PrintOverview(stderr);
+    return vzhost::kUsage;
   }
   std::string name = argv[1];
-  if (name == "-h" || name == "--help" || name == "help") {
-    PrintUsage(stdout);
-    return 0;
+  std::vector<std::string> rest(argv + 2, argv + argc);
+  if (name == "-h" || name == "--help" || name == "help") return Help(rest);
+  if (name == "-V" || name == "--version") {
+    std::printf("vzhost %s\n", VORAZADUZ_VERSION_STRING);
+    return vzhost::kSuccess;
   }
-  for (const vzhost::Command& c : vzhost::Commands()) {
-    if (name == c.name) return c.run(vzhost::Args(argv + 2, argv + argc));
-  }
-  std::fprintf(stderr, "vzhost: unknown command '%s'\n\n", name.c_str());
-  PrintUsage(stderr);
-  return 2;
+  if (const vzhost::Command* command = vzhost::FindCommand(name)) return RunCommand(*command, rest);
+  std::fprintf(stderr, "vzhost: unknown command '%s' (vzhost help lists them)\n", name.c_str());
+  return vzhost::kUsage;
 }
