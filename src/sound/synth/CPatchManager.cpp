@@ -170,17 +170,33 @@ const CWaveEntry* CPatchManager::Wave(uint32_t index) const {
   return index < m_waveCount ? &m_waveTable[index] : nullptr;
 }
 
+bool CPatchManager::LookUp(unsigned short bankKey, unsigned char program, unsigned char key,
+                          unsigned char velocity, unsigned char drum, CSampleInfo* info) {
+  const unsigned char* instrument = FindInstrument(bankKey, program, drum);
+  if (instrument == nullptr) return false;
+  std::memset(info, 0, sizeof *info);
+  info->m_drum = drum;
+  if (!FindRegion(instrument, key, velocity, info)) return false;
+  FindArticulation(instrument, info);
+  return true;
+}
+
 short* CPatchManager::GetPatch(unsigned short bankKey, unsigned char program, unsigned char key,
                                unsigned char velocity, unsigned char volume, unsigned char drum,
                                unsigned long frames, unsigned long* extra) {
   *extra = 0;
   std::lock_guard<std::mutex> hold(m_lock);
-  const unsigned char* instrument = FindInstrument(bankKey, program, drum);
-  if (instrument == nullptr) return nullptr;
   CSampleInfo info;
-  std::memset(&info, 0, sizeof info);
-  info.m_drum = drum;
-  if (!FindRegion(instrument, key, velocity, &info)) return nullptr;
-  FindArticulation(instrument, &info);
+  if (!LookUp(bankKey, program, key, velocity, drum, &info)) return nullptr;
   return GetSamples(&info, program, key, velocity, volume, frames, extra);
+}
+
+CNoteShape CPatchManager::NoteShape(unsigned short bankKey, unsigned char program,
+                                    unsigned char key, unsigned char velocity,
+                                    unsigned char volume, unsigned char drum,
+                                    unsigned long frames) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  CSampleInfo info;
+  if (!LookUp(bankKey, program, key, velocity, drum, &info)) return CNoteShape{false, false, 0, 0};
+  return ShapeOf(info, key, velocity, volume, frames);
 }

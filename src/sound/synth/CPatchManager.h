@@ -33,6 +33,15 @@ struct CWaveEntry {
   uint16_t m_bitsPerSample;
 };
 
+// What the sequencer needs to know of a note's sound before it is built:
+// how long the note can be heard at most, so that the song's end covers it.
+struct CNoteShape {
+  bool sounds;                // an instrument covers the note and it is not muted
+  bool looped;                // the wave loops: it sounds as long as the note is held
+  uint64_t waveFrames;        // unlooped: the frames the wave lasts at the note's pitch
+  uint64_t releaseFrames;     // the audible part of the release after the note's frames
+};
+
 class CPatchManager {
  public:
   // The process-wide manager, created on first use. It is released when the
@@ -67,6 +76,11 @@ class CPatchManager {
   short* GetSamples(CSampleInfo* info, unsigned char program, unsigned char key,
                     unsigned char velocity, unsigned char volume, unsigned long frames,
                     unsigned long* extra);
+  // The shape of the note GetPatch would build for these arguments, without
+  // building it. Takes the lock.
+  CNoteShape NoteShape(unsigned short bankKey, unsigned char program, unsigned char key,
+                       unsigned char velocity, unsigned char volume, unsigned char drum,
+                       unsigned long frames);
 
   uint32_t WaveCount() const { return m_waveCount; }
   const CWaveEntry* Wave(uint32_t index) const;
@@ -76,7 +90,16 @@ class CPatchManager {
   ~CPatchManager();
   CPatchManager(const CPatchManager&) = delete;
   CPatchManager& operator=(const CPatchManager&) = delete;
+  struct NotePlan;
   void DetachImage();
+  // The instrument region and envelope of a note; false when none covers it.
+  bool LookUp(unsigned short bankKey, unsigned char program, unsigned char key,
+              unsigned char velocity, unsigned char drum, CSampleInfo* info);
+  // Works out the block of a note; false when the note is silent.
+  bool PlanNote(const CSampleInfo& info, unsigned char key, unsigned char velocity,
+                unsigned char volume, unsigned long frames, NotePlan* plan) const;
+  CNoteShape ShapeOf(const CSampleInfo& info, unsigned char key, unsigned char velocity,
+                     unsigned char volume, unsigned long frames) const;
   CWaveEntry ReadWave(const DlsChunks& dls, const unsigned char* wave, uint32_t length) const;
   // Grows the scratch area to hold `frames` source frames; false when it
   // cannot.
