@@ -103,7 +103,32 @@ int CPatchManager::OpenPatchsetFile() {
   m_imageEnd = image + size;
   if (!PreloadInstruments() || !PreloadSamples())
     androidLog("melody instruments: %s is not a DLS file, notes are silent", path.c_str());
+  else
+    ReportUnmappableSet(path);
   return 1;
+}
+
+void CPatchManager::ReportUnmappableSet(const std::string& path) {
+  DlsChunks dls(m_imageStart, m_imageEnd);
+  uint32_t playable = 0, levelTwo = 0;
+  ForEachListIn(dls, "lins", "ins ", [&](const unsigned char* ins) {
+    uint32_t length = dls.GetChunkLen(ins);
+    const unsigned char* regions = dls.FindList(ins, length, "lrgn", 4);
+    if (regions == nullptr) return;
+    uint32_t regionsLength = dls.GetChunkLen(regions);
+    if (dls.FindList(regions, regionsLength, "rgn ", 4) != nullptr)
+      ++playable;
+    else if (dls.FindList(regions, regionsLength, "rgn2", 4) != nullptr)
+      ++levelTwo;
+  });
+  if (playable != 0 && m_waveCount != 0) return;
+  if (levelTwo != 0)
+    androidLog("melody instruments: %s is a DLS level-2 set (%u instruments with level-2 regions), "
+               "which this synthesizer cannot map; notes are silent",
+               path.c_str(), unsigned(levelTwo));
+  else
+    androidLog("melody instruments: %s holds no instrument with a region and a wave, notes are silent",
+               path.c_str());
 }
 
 int CPatchManager::ClosePatchsetFile() {

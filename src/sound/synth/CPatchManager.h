@@ -4,6 +4,7 @@
 // note's PCM block from the instrument that covers it.
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 class DlsChunks;
 
@@ -100,6 +101,9 @@ class CPatchManager {
                 unsigned char volume, unsigned long frames, NotePlan* plan) const;
   CNoteShape ShapeOf(const CSampleInfo& info, unsigned char key, unsigned char velocity,
                      unsigned char volume, unsigned long frames) const;
+  // One log line when the attached set holds no instrument this synthesizer
+  // can play (a DLS level-2 set, whose regions it does not read).
+  void ReportUnmappableSet(const std::string& path);
   CWaveEntry ReadWave(const DlsChunks& dls, const unsigned char* wave, uint32_t length) const;
   // Grows the scratch area to hold `frames` source frames; false when it
   // cannot.
