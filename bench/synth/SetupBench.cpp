@@ -9,35 +9,33 @@
 #include <cstdint>
 #include <vector>
 
+#include "SynthFixtures.h"
 #include "sound/synth/CMidiDecomp.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using synthtest::Bytes;
 
 void Append(Bytes* out, std::initializer_list<unsigned char> bytes) { out->insert(out->end(), bytes); }
 
-void AppendChunk(Bytes* file, const char* id, const Bytes& data) {
-  uint32_t n = uint32_t(data.size());
-  Append(file, {uint8_t(id[0]), uint8_t(id[1]), uint8_t(id[2]), uint8_t(id[3]), uint8_t(n >> 24),
-                uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
-  file->insert(file->end(), data.begin(), data.end());
+Bytes Smf(uint16_t tracks, const std::vector<Bytes>& events) {
+  Bytes file = synthtest::SmfHeader(480, tracks);
+  for (const Bytes& track : events) {
+    Bytes chunk = synthtest::Track(track);
+    file.insert(file.end(), chunk.begin(), chunk.end());
+  }
+  return file;
 }
 
 Bytes TempoSong(uint32_t events, uint32_t tracks) {
-  Bytes file;
-  AppendChunk(&file, "MThd", {0, 1, uint8_t(tracks >> 8), uint8_t(tracks), 0x01, 0xE0});
-  for (uint32_t t = 0; t < tracks; ++t) {
-    Bytes track;
-    for (uint32_t i = t; i < events; i += tracks) {
-      uint32_t tempo = 400000 + (i % 7) * 10000;
-      Append(&track, {uint8_t(10 * tracks), 0xFF, 0x51, 3, uint8_t(tempo >> 16), uint8_t(tempo >> 8),
-                      uint8_t(tempo)});
-      if (i % 10 == 0) Append(&track, {0, 0x90, 60, 100, 0, 0x80, 60, 0});
-    }
-    AppendChunk(&file, "MTrk", track);
+  std::vector<Bytes> tracksEvents(tracks);
+  for (uint32_t i = 0; i < events; ++i) {
+    Bytes& track = tracksEvents[i % tracks];
+    Bytes tempo = synthtest::Tempo(10 * tracks, 400000 + (i % 7) * 10000);
+    track.insert(track.end(), tempo.begin(), tempo.end());
+    if (i % 10 == 0) Append(&track, {0, 0x90, 60, 100, 0, 0x80, 60, 0});
   }
-  return file;
+  return Smf(uint16_t(tracks), tracksEvents);
 }
 
 Bytes PedalSong(uint32_t notes) {
@@ -50,10 +48,7 @@ Bytes PedalSong(uint32_t notes) {
     if (i % 8 == 7) Append(&track, {0, 0xB0, 64, 0});
   }
   for (uint32_t i = 0; i < 1000; ++i) Append(&track, {0, 0x81, uint8_t(i % 128), 0});
-  Bytes file;
-  AppendChunk(&file, "MThd", {0, 0, 0, 1, 0x01, 0xE0});
-  AppendChunk(&file, "MTrk", track);
-  return file;
+  return Smf(1, {track});
 }
 
 void Setup(benchmark::State& state, const Bytes& song) {
