@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "sound/synth/CMidiDecomp.h"
 
 SoundObject::EngineBufferLock::EngineBufferLock(SoundObject& sound) : m_sound(sound) {
@@ -100,8 +102,11 @@ int SoundObject::StepEventSound(bool* finished) {
 bool SoundObject::DecodeBuffer(int index) {
   RingBuffer& target = m_buffers[index];
   long frames = 0;
+  // A melody's pass ends on its exact last frame, so that the next pass of a
+  // loop follows without a gap.
   if (m_kind == kMelody)
-    frames = m_midiDecoder->Decompress(reinterpret_cast<short*>(target.block), kFramesPerBuffer);
+    frames = m_midiDecoder->Decompress(reinterpret_cast<short*>(target.block),
+                                       std::min<long>(m_remainingSamples, kFramesPerBuffer));
   else if (m_decompressSound != nullptr && m_mp3Decoder != nullptr)
     frames = m_decompressSound(m_mp3Decoder, target.block, kFramesPerBuffer);
   if (frames <= 0) {

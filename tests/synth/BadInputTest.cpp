@@ -123,20 +123,20 @@ TEST(BadMelody, TenThousandNotesStayInTheBudget) {
   EXPECT_LT(built, 10000u) << "the budget must refuse most of these notes";
 }
 
-// A note stopped after hours plays at most ten minutes; a note never stopped
-// is silent.
+// A note stopped after hours, or never stopped in a song that lasts hours,
+// plays at most ten minutes.
 TEST(BadMelody, LongNotesAreCapped) {
   AttachLoopedWave();
-  Bytes events = Concat({{0, 0x90, 60, 100, 0, 0x90, 61, 100}, VarLen(0x0FFFFFFF), {0x80, 60, 0}});
+  Bytes events = Concat({{0, 0x90, 60, 100, 0, 0x90, 59, 100}, VarLen(0x0FFFFFFF), {0x80, 60, 0}});
   Parsed parsed(Concat({SmfHeader(96), Track(events)}));
   std::vector<short> out(4096);
   parsed.decoder.Decompress(out.data(), 4096);
   std::vector<NoteTimes> notes = parsed.notes();
   ASSERT_EQ(notes.size(), 2u);
   EXPECT_EQ(notes[0].stop - notes[0].start, kMaxNoteFrames);  // no envelope: no tail
-  EXPECT_EQ(notes[1].stop, notes[1].start);
-  EXPECT_EQ(BuiltNotes(parsed.decoder), 1u);
-  EXPECT_NE(out[0], 0) << "the capped note sounds";
+  EXPECT_EQ(notes[1].stop - notes[1].start, kMaxNoteFrames);
+  EXPECT_EQ(BuiltNotes(parsed.decoder), 2u);
+  EXPECT_NE(out[0], 0) << "the capped notes sound";
 }
 
 }  // namespace

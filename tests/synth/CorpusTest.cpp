@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -44,6 +45,19 @@ std::string ReadCommand(const std::string& command) {
 
 class CorpusMidi : public ::testing::TestWithParam<std::string> {};
 
+struct ReferenceNote {
+  unsigned channel, key;
+  double start, stop;  // seconds
+  bool closed;
+};
+
+constexpr double kToleranceSeconds = 0.001;
+
+double Seconds(uint32_t sample) { return sample / 22050.0; }
+
+// Our note times against mido's, to the millisecond over the whole song (a
+// per-tick rounding would drift by seconds); the song lasts to its last
+// note event and its last track's end.
 TEST_P(CorpusMidi, NoteTimesMatchMido) {
   std::string path = kMidiDir + "/" + GetParam();
   std::ifstream in(path, std::ios::binary);
@@ -54,36 +68,47 @@ TEST_P(CorpusMidi, NoteTimesMatchMido) {
   std::string reference = ReadCommand("/usr/bin/python3 " VZ_TEST_SOURCE_DIR "/synth/midi_times.py '" + path + "'");
   ASSERT_FALSE(reference.empty()) << "the reference script gave nothing";
   std::istringstream lines(reference);
-  std::vector<NoteTimes> expected;
-  uint32_t expectedEnd = 0;
+  std::vector<ReferenceNote> expected;
+  double lastEvent = 0, trackEnd = 0;
   for (std::string word; lines >> word;) {
     if (word == "unreadable") GTEST_SKIP() << "mido rejects this file; CorpusMidiDamaged checks it";
     if (word == "end") {
-      lines >> expectedEnd;
+      lines >> lastEvent >> trackEnd;
       continue;
     }
-    NoteTimes n{};
-    lines >> n.channel >> n.key >> n.start >> n.stop;
+    ReferenceNote n{};
+    int closed = 0;
+    lines >> n.channel >> n.key >> n.start >> n.stop >> closed;
+    n.closed = closed != 0;
     expected.push_back(n);
   }
   std::vector<NoteTimes> actual = parsed.notes();
   ASSERT_EQ(actual.size(), expected.size());
-  for (size_t i = 0; i < actual.size(); ++i)
-    ASSERT_TRUE(actual[i] == expected[i])
-        << "note " << i << ": ch " << actual[i].channel << " key " << actual[i].key << " "
-        << actual[i].start << ".." << actual[i].stop << ", expected " << expected[i].start << ".."
-        << expected[i].stop;
-  EXPECT_EQ(parsed.decoder.EndSample(), expectedEnd);
+  double largest = 0;
+  for (size_t i = 0; i < actual.size(); ++i) {
+    const NoteTimes& a = actual[i];
+    const ReferenceNote& e = expected[i];
+    ASSERT_EQ(a.channel, e.channel) << "note " << i;
+    ASSERT_EQ(a.key, e.key) << "note " << i;
+    largest = std::max(largest, std::fabs(Seconds(a.start) - e.start));
+    ASSERT_NEAR(Seconds(a.start), e.start, kToleranceSeconds) << "note-on " << i;
+    if (e.closed) ASSERT_NEAR(Seconds(a.stop), e.stop, kToleranceSeconds) << "note-off " << i;
+  }
+  RecordProperty("largest_note_on_difference_us", int(largest * 1e6 + 0.5));
+  EXPECT_GE(Seconds(parsed.decoder.EndSample()), std::max(lastEvent, trackEnd) - kToleranceSeconds);
+  EXPECT_EQ(parsed.sound.m_totalFrames, parsed.decoder.EndSample());
 }
 
 // The damaged files mido rejects, timed by hand: 96 ticks per quarter at 120
-// bpm is 114 samples per tick, and each scale note lasts 96 ticks.
+// bpm is 22050 / 192 = 114.84375 samples per tick, and each scale note lasts
+// 96 ticks.
 std::vector<NoteTimes> Scale(const std::vector<unsigned>& keys, uint32_t firstTick) {
   std::vector<NoteTimes> notes;
-  uint32_t start = firstTick * 114;
+  auto sample = [](uint64_t tick) { return uint32_t(tick * 22050 / 192); };
+  uint32_t tick = firstTick;
   for (unsigned key : keys) {
-    notes.push_back(NoteTimes{0, key, start, start + 96 * 114, 0, 0, 0, 0, 0});
-    start += 96 * 114;
+    notes.push_back(NoteTimes{0, key, sample(tick), sample(tick + 96), 0, 0, 0, 0, 0});
+    tick += 96;
   }
   return notes;
 }
@@ -112,7 +137,7 @@ TEST(CorpusMidiDamaged, PlayAsFarAsTheyAreValid) {
     Bytes image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     Parsed parsed(image);
     EXPECT_EQ(parsed.notes(), c.notes);
-    EXPECT_EQ(parsed.decoder.EndSample(), c.notes.empty() ? 0 : c.notes.back().stop);
+    EXPECT_GE(parsed.decoder.EndSample(), c.notes.empty() ? 0 : c.notes.back().stop);
   }
 }
 

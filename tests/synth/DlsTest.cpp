@@ -164,7 +164,12 @@ TEST_F(Dls, LevelTwoCorpusFileIsSilent) {
   std::string path = std::string(VZ_SHARED_CORPUS_DIR) + "/dls/sonivox-leadsol.dls";
   if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "corpus not present: " << path;
   setenv("VZ_DLS", path.c_str(), 1);
+  std::vector<std::string> lines;
+  vz::androidlog::SetCapture([&](int, const std::string&, const std::string& text) { lines.push_back(text); });
   ASSERT_EQ(pm->OpenPatchsetFile(), 1);
+  vz::androidlog::SetCapture(nullptr);
+  ASSERT_EQ(lines.size(), 1u) << "one line says the set cannot be mapped";
+  EXPECT_NE(lines[0].find(path + " is a DLS level-2 set"), std::string::npos) << lines[0];
   ASSERT_EQ(pm->WaveCount(), 1u);
   EXPECT_EQ(pm->Wave(0)->m_frames, 563200u / 2);
   EXPECT_EQ(pm->Wave(0)->m_sampleRate, 44100u);
@@ -187,6 +192,42 @@ bool Rename(Bytes* image, const char* from, const char* to) {
       return true;
     }
   return false;
+}
+
+// A set the synthesizer cannot map says so in one log line when attached,
+// as a missing one does; a set it can map says nothing.
+TEST_F(Dls, UnmappableSetSaysSoOnce) {
+  dls::Set one;
+  one.waves = {Wave16({1, 2, 3, 4})};
+  one.instruments = {Instrument(0, 0, {Region(0, 127, 0, 127, 0)})};
+  Bytes levelOne = dls::Write(one);
+  Bytes levelTwo = levelOne;
+  ASSERT_TRUE(Rename(&levelTwo, "rgn ", "rgn2"));
+  Bytes noWave = levelOne;
+  ASSERT_TRUE(Rename(&noWave, "wave", "wavX"));
+  struct Case {
+    const char* name;
+    Bytes image;
+    const char* says;  // null: no line
+  } cases[] = {
+      {"level 1", levelOne, nullptr},
+      {"level-2 regions", levelTwo, "DLS level-2 set"},
+      {"no wave", noWave, "no instrument with a region and a wave"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines;
+    vz::androidlog::SetCapture([&](int, const std::string&, const std::string& text) { lines.push_back(text); });
+    EXPECT_TRUE(AttachImage(c.image));
+    vz::androidlog::SetCapture(nullptr);
+    if (c.says == nullptr) {
+      EXPECT_TRUE(lines.empty()) << lines[0];
+      continue;
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("notes are silent"), std::string::npos) << lines[0];
+  }
 }
 
 TEST_F(Dls, MissingChunksSilenceTheNote) {

@@ -241,10 +241,15 @@ std::vector<short> ReferenceEnvelope(const EnvelopeParams& p, unsigned key, unsi
   } else {
     D = length - A;
     double x = 1 - ((length - A) / rate) / decaySeconds;
-    levelAtOff = x == 0 ? -96 : 20 * std::log10(x);
+    // The decay has come down linearly in decibels; the release starts
+    // there even where the linear estimate says louder.
+    levelAtOff = std::min(x == 0 ? -96 : 20 * std::log10(x),
+                          -double(std::min<uint64_t>(960, D * 960 / fullDecay)) / 10);
   }
-  uint64_t R = uint64_t(std::pow(2.0, p.release / cents) *
-                        std::fabs(levelAtOff + 20 * std::log10(g) + 76) / 96 * rate);
+  double releaseSeconds = std::pow(2.0, p.release / cents);
+  uint64_t R = uint64_t(releaseSeconds * std::fabs(levelAtOff + 20 * std::log10(g) + 76) / 96 * rate);
+  uint64_t fullRelease = uint64_t(releaseSeconds * rate);
+  double from = std::min(1.0, std::pow(10.0, levelAtOff / 20));
   std::vector<short> out(length + R);
   auto atten = [](uint64_t i) { return std::pow(10.0, double(i) / -200.0); };
   int a = int(g * 1000);
@@ -254,12 +259,40 @@ std::vector<short> ReferenceEnvelope(const EnvelopeParams& p, unsigned key, unsi
   for (uint64_t k = 0; k < S; ++k) out[A + D + k] = short(int(10000 * (sus * g)));
   uint64_t quiet = R;
   for (uint64_t k = 0; k < R; ++k) {
-    out[length + k] = short(int(10000 * (g * atten(k * 960 / R))));
+    out[length + k] = short(int(10000 * (g * from * atten(std::min<uint64_t>(960, k * 960 / fullRelease)))));
     if (out[length + k] > 15) quiet = R;
     else if (quiet == R) quiet = k;
   }
   *extra = quiet;
   return out;
+}
+
+// Released in the attack, the decay or the sustain: the release falls from
+// where the note had come to, so nothing after the note-off is louder than
+// the last sample before it, and it only falls from there.
+TEST_F(Generator, ReleaseNeverRisesAboveTheLevelReached) {
+  struct Case {
+    const char* name;
+    unsigned char program;
+    uint64_t length;
+  } cases[] = {
+      {"in the sustain at 50 %", 10, 44100},   {"in the attack", 12, 5000},
+      {"early in the decay", 11, 1000},         {"late in the decay", 11, 9000},
+      {"in the sustain at 25 %", 11, 30000},    {"decayed to silence", 13, 10000},
+      {"scaled decay, in the sustain", 14, 40000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unsigned long extra = 0;
+    short* block = CPatchManager::GetInstance()->GetPatch(0, c.program, 60, 127, 127, 0, c.length, &extra);
+    ASSERT_NE(block, nullptr);
+    short previous = block[c.length - 1];
+    for (size_t i = c.length; i < c.length + extra; ++i) {
+      ASSERT_LE(block[i], previous) << "sample " << i << " after the note-off at " << c.length;
+      previous = block[i];
+    }
+    MIDI_Free(block);
+  }
 }
 
 TEST_F(Generator, EnvelopeStagesAndReleaseTrim) {

@@ -2,6 +2,8 @@
 // filter, removal of finished notes, and whole melodies through Decompress.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "SynthFixtures.h"
@@ -107,11 +109,13 @@ TEST(Renderer, MelodyThroughDecompress) {
   Bytes melody = Concat({SmfHeader(480), Track({0, 0x90, 60, 127, 0x83, 0x60, 0x80, 60, 0,
                                                 0, 0x90, 60, 127, 0x83, 0x60, 0x80, 60, 0})});
   Parsed parsed(melody);
-  ASSERT_EQ(parsed.sound.m_totalFrames, 21120u);  // 960 ticks × 22
   unsigned long extra = 0;
-  short* block = CPatchManager::GetInstance()->GetPatch(0, 0, 60, 127, 100, 0, 10560, &extra);
+  short* block = CPatchManager::GetInstance()->GetPatch(0, 0, 60, 127, 100, 0, 11025, &extra);
   ASSERT_NE(block, nullptr);
   ASSERT_GT(extra, 0u);
+  // 960 ticks, then the last note's release.
+  EXPECT_GE(parsed.sound.m_totalFrames, 22050u + extra);
+  EXPECT_LE(parsed.sound.m_totalFrames, 22050u + CMidiDecomp::kMaxReleaseTail);
   std::vector<short> out(4096);
   std::vector<short> all;
   for (int pass = 0; pass < 9; ++pass) {
@@ -120,30 +124,107 @@ TEST(Renderer, MelodyThroughDecompress) {
   }
   EXPECT_EQ(parsed.decoder.Decompress(nullptr, 100), 100);
   // The first note alone until the second starts, mixed as one sum after.
-  for (size_t t = 0; t < 10560; ++t) ASSERT_EQ(all[t], block[t]) << t;
-  for (size_t t = 10560; t < 10560 + extra; ++t) {
-    int sum = block[t] + block[t - 10560];
+  for (size_t t = 0; t < 11025; ++t) ASSERT_EQ(all[t], block[t]) << t;
+  for (size_t t = 11025; t < 11025 + extra; ++t) {
+    int sum = block[t] + block[t - 11025];
     ASSERT_EQ(all[t], short(std::min(32767, std::max(-32768, sum)))) << t;
   }
   // The second note's tail sounds past its stop alone.
-  for (size_t t = 21120; t < 21120 + extra && t < all.size(); ++t)
-    ASSERT_EQ(all[t], block[t - 10560]) << t;
+  for (size_t t = 22050; t < 22050 + extra && t < all.size(); ++t)
+    ASSERT_EQ(all[t], block[t - 11025]) << t;
   MIDI_Free(block);
 }
 
 TEST(Renderer, ShortNoteKeepsItsTailInTheRangeThatBuildsIt) {
   ASSERT_TRUE(AttachLoopedTone(-3 * 78643200));  // an eighth of a second
-  // 100 ticks of 22 samples, all inside the first range of 8192 frames.
+  // 100 ticks (2296 samples), all inside the first range of 8192 frames.
   Parsed parsed(Concat({SmfHeader(480), Track({0, 0x90, 60, 127, 100, 0x80, 60, 0})}));
   unsigned long extra = 0;
-  short* block = CPatchManager::GetInstance()->GetPatch(0, 0, 60, 127, 100, 0, 2200, &extra);
+  short* block = CPatchManager::GetInstance()->GetPatch(0, 0, 60, 127, 100, 0, 2296, &extra);
   ASSERT_NE(block, nullptr);
   ASSERT_GT(extra, 100u);
-  ASSERT_LT(2200 + extra, 8192u);
+  ASSERT_LT(2296 + extra, 8192u);
   std::vector<short> out(8192);
   parsed.decoder.Decompress(out.data(), 8192);
-  for (size_t t = 0; t < 2200 + extra; ++t) ASSERT_EQ(out[t], block[t]) << t;
+  for (size_t t = 0; t < 2296 + extra; ++t) ASSERT_EQ(out[t], block[t]) << t;
   MIDI_Free(block);
+}
+
+// Channel volume or expression 0 is silence; level 1 still sounds.
+TEST(Renderer, MutedChannelIsSilent) {
+  ASSERT_TRUE(AttachLoopedTone(-3 * 78643200));
+  struct Case {
+    const char* name;
+    uint8_t controller, value;
+    bool sounds;
+  } cases[] = {
+      {"volume 0", 7, 0, false},
+      {"expression 0", 11, 0, false},
+      {"volume 1", 7, 1, true},
+      {"expression 64", 11, 64, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Parsed parsed(Concat({SmfHeader(480), Track({0, 0xB0, c.controller, c.value, 0, 0x90, 60, 127,
+                                                  0x83, 0x60, 0x80, 60, 0})}));
+    std::vector<short> out(16384);
+    parsed.decoder.Decompress(out.data(), int(out.size()));
+    int peak = 0;
+    for (short v : out) peak = std::max(peak, std::abs(int(v)));
+    if (c.sounds)
+      EXPECT_GT(peak, 0);
+    else
+      EXPECT_EQ(peak, 0);
+  }
+}
+
+// Notes without note-off: the drum hit on an unlooped wave plays its wave
+// to the end, the looped tone holds to the song's last event (tick 960) and
+// is released there, and the song lasts until its release has sounded.
+TEST(Renderer, NotesNeverStoppedSoundToTheEnd) {
+  dls::Set set;
+  set.waves = {Wave16(std::vector<int16_t>(400, 20000)), Wave16(std::vector<int16_t>(3000, 12000))};
+  dls::Instrument held;
+  dls::Region looped;
+  looped.loops = {{100, 200}};
+  held.regions = {looped};
+  held.hasArticulation = true;
+  held.connections = {{0, 0, dls::kDestSustain, 0, 1000 * 65536},
+                      {0, 0, dls::kDestRelease, 0, -2 * 78643200}};
+  dls::Instrument kit;
+  kit.bank = 0x80000000u;
+  dls::Region hit;
+  hit.waveIndex = 1;
+  hit.unityNote = 36;
+  kit.regions = {hit};
+  set.instruments = {held, kit};
+  ASSERT_TRUE(AttachSet(set));
+
+  Parsed parsed(Concat({SmfHeader(480, 2), Track({0, 0x99, 36, 127, 0, 0x90, 60, 127}),
+                        Track({0x87, 0x40, 0xFF, 0x2F, 0})}));
+  std::vector<NoteTimes> notes = parsed.notes();
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0].stop, 3000u) << "the drum hit plays its wave out";
+  EXPECT_EQ(notes[1].stop, 22050u) << "the tone holds to the last event";
+  unsigned long extra = 0, drumExtra = 0;
+  short* tone = CPatchManager::GetInstance()->GetPatch(0, 0, 60, 127, 100, 0, 22050, &extra);
+  short* drum = CPatchManager::GetInstance()->GetPatch(0, 0, 36, 127, 100, 1, 3000, &drumExtra);
+  ASSERT_NE(tone, nullptr);
+  ASSERT_NE(drum, nullptr);
+  ASSERT_GT(extra, 1000u);
+  EXPECT_GE(parsed.sound.m_totalFrames, 22050u + extra);
+  EXPECT_LE(parsed.sound.m_totalFrames, 22050u + CMidiDecomp::kMaxReleaseTail);
+
+  std::vector<short> out(parsed.sound.m_totalFrames);
+  for (size_t at = 0; at < out.size(); at += 4096)
+    parsed.decoder.Decompress(out.data() + at, long(std::min<size_t>(4096, out.size() - at)));
+  for (size_t t = 0; t < 22050 + extra; ++t) {
+    int sum = tone[t] + (t < 3000 ? drum[t] : 0);
+    ASSERT_EQ(out[t], short(std::min(32767, std::max(-32768, sum)))) << "sample " << t;
+  }
+  EXPECT_GT(std::abs(out[22049]), 1000) << "the tone sounds to the last event";
+  MIDI_Free(tone);
+  MIDI_Free(drum);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #!/usr/bin/python3
-"""Note times of a standard MIDI file at 22050 Hz, computed from mido's events.
+"""Note times of a standard MIDI file in seconds, computed with mido.
 
-Prints one line "note CHANNEL KEY START STOP" per note in the order the notes
-start (track by track), then "end SAMPLE"; or "unreadable REASON" when mido
-rejects the file. Timing: integer samples per tick per tempo segment,
-(tempo // division) * 0.02205 truncated; the tempo events of all tracks form
-one map, 120 bpm until the first of them.
+Prints one line "note CHANNEL KEY START STOP CLOSED" per note in the order the
+notes start (track by track; CLOSED is 1 when a note-off or a pedal release
+ended the note, else 0 and STOP repeats START), then "end LAST_NOTE_EVENT
+LAST_TRACK_END"; or "unreadable REASON" when mido rejects the file.
+
+Timing: the tempo events of all tracks form one map, 120 bpm until the first
+of them; ticks become seconds with mido.tick2second, segment by segment.
 """
 import sys
 
@@ -21,37 +23,31 @@ def tempo_map(midi):
             if msg.type == 'set_tempo':
                 events.append((tick, msg.tempo))
     events.sort(key=lambda e: e[0])  # stable: file order at equal ticks
-    if events and events[0][0] > 0:
-        events.insert(0, (0, 500000))
-    return events
+    return [(0, 500000)] + events
 
 
-def sample_clock(midi):
+def clock(midi):
     division = midi.ticks_per_beat
-
-    def per_tick(tempo):
-        return int((tempo // division) * 0.02205) if division else 0
-
-    events = tempo_map(midi)
-    if not events:
-        return lambda tick: per_tick(500000) * tick
-    starts = []  # (start tick, samples per tick, sample at start)
-    sample = 0
-    for i, (tick, tempo) in enumerate(events):
+    starts = []  # (start tick, tempo, seconds at start)
+    for tick, tempo in tempo_map(midi):
         if starts:
-            prev_tick, prev_spt, prev_sample = starts[-1]
-            sample = prev_sample + prev_spt * (tick - prev_tick)
-        starts.append((tick, per_tick(tempo), sample))
+            prev_tick, prev_tempo, prev_seconds = starts[-1]
+            seconds = prev_seconds + mido.tick2second(tick - prev_tick, division, prev_tempo)
+            if tick == prev_tick:
+                starts.pop()
+        else:
+            seconds = 0.0
+        starts.append((tick, tempo, seconds))
 
-    def clock(tick):
+    def seconds_at(tick):
         chosen = starts[0]
         for segment in starts:
             if segment[0] <= tick:
                 chosen = segment
-        start, spt, base = chosen
-        return base + spt * (tick - start)
+        start, tempo, base = chosen
+        return base + mido.tick2second(tick - start, division, tempo)
 
-    return clock
+    return seconds_at
 
 
 def main(path):
@@ -60,19 +56,19 @@ def main(path):
     except Exception as error:  # mido rejects malformed files
         print('unreadable', type(error).__name__)
         return
-    clock = sample_clock(midi)
+    seconds_at = clock(midi)
     notes = []  # [channel, key, start, stop, closed, held]
     sustain = [False] * 16
-    end = 0
+    last_event = 0.0
+    track_end = 0.0
     for track in midi.tracks:
         tick = 0
         for msg in track:
             tick += msg.time
+            time = seconds_at(tick)
             if msg.type == 'note_on' and msg.velocity > 0:
-                time = clock(tick)
                 notes.append([msg.channel, msg.note, time, time, False, False])
             elif msg.type in ('note_on', 'note_off'):
-                time = clock(tick)
                 for note in reversed(notes):
                     if not note[4] and note[0] == msg.channel and note[1] == msg.note:
                         if sustain[msg.channel]:
@@ -83,16 +79,16 @@ def main(path):
             elif msg.type == 'control_change' and msg.control == 64:
                 sustain[msg.channel] = msg.value >= 64
                 if msg.value < 64:
-                    time = clock(tick)
                     for note in notes:
                         if not note[4] and note[0] == msg.channel and note[5]:
                             note[3], note[4] = time, True
             else:
                 continue
-            end = max(end, time)
-    for channel, key, start, stop, _, _ in notes:
-        print('note', channel, key, start, stop)
-    print('end', end)
+            last_event = max(last_event, time)
+        track_end = max(track_end, seconds_at(tick))
+    for channel, key, start, stop, closed, _ in notes:
+        print('note', channel, key, repr(start), repr(stop), 1 if closed else 0)
+    print('end', repr(last_event), repr(track_end))
 
 
 if __name__ == '__main__':

@@ -16,6 +16,9 @@ constexpr double kSemitone = 1.0594630943592953;
 
 void BuildTables() {
   for (int v = 0; v < 128; ++v) CMidiDecomp::volTable[v] = std::pow(2.0, 6.0 * (v / 127.0 - 1.0));
+  // Level 0 (a channel's volume or expression at 0) is silence, not the
+  // curve's 36 dB below full.
+  CMidiDecomp::volTable[0] = 0;
   // Each key continues from the unrounded frequency of its neighbour.
   double f = 440.0;
   CMidiDecomp::freqMap[69] = 440000;
@@ -37,7 +40,7 @@ void CMidiDecomp::EnsureTables() {
   std::call_once(tablesBuilt, BuildTables);
 }
 
-CMidiDecomp::CMidiDecomp() : m_tempoMap(nullptr), m_channelFilter(255) {
+CMidiDecomp::CMidiDecomp() : m_channelFilter(255) {
   EnsureTables();
   ResetState();
 }
@@ -46,11 +49,6 @@ CMidiDecomp::~CMidiDecomp() { ResetState(); }
 
 void CMidiDecomp::ResetState() {
   m_renderer.Clear();
-  while (m_tempoMap != nullptr) {
-    CTempo* next = m_tempoMap->m_next;
-    delete m_tempoMap;
-    m_tempoMap = next;
-  }
   m_division = 0;
   m_runningStatus = 0;
   m_noteMessageType = 0;
@@ -72,26 +70,24 @@ void CMidiDecomp::ResetState() {
   std::memset(m_sustain, 0, sizeof m_sustain);
   m_smpte = false;
   m_collectingTempo = false;
-  m_tempoCursor = nullptr;
-  m_tempoCursorSample = 0;
 }
 
 int CMidiDecomp::SetupSelf(CSound* sound, bool flag) {
   if (sound == nullptr) return 0;
   // First pass: the tempo events of every track; second pass: the notes,
-  // timed by the complete tempo map.
-  m_tempoEvents.clear();
+  // timed by the complete tempo map. Until a header says otherwise there is
+  // no timing: every event at sample 0.
+  m_tempoMap.Reset(CTempoRate{0, 0});
   for (bool collecting : {true, false}) {
     ResetState();
     m_data = sound->m_image;
     m_length = m_data != nullptr ? sound->m_imageLength : 0;
     m_collectingTempo = collecting;
-    if (!collecting) BuildTempoMap();
+    if (!collecting) m_tempoMap.Build();
     Decode();
   }
   m_collectingTempo = false;
-  m_tempoEvents.clear();
-  m_tempoEvents.shrink_to_fit();
+  FinishSong();
   sound->m_totalFrames = m_endSample;
   return 1;
 }
@@ -110,8 +106,6 @@ int CMidiDecomp::ReadChunk() {
     ReadSmfHeader();
   } else if (id == FourCC("MTrk")) {
     ReadSmfTrack(length);
-  } else if (m_collectingTempo) {
-    return 0;  // MFi melodies and unknown chunks have no tempo events to gather
   } else if (id == FourCC("melo")) {
     ReadMeloHeader();
   } else if (id == FourCC("trac")) {
@@ -177,4 +171,13 @@ bool CMidiDecomp::ChunkEnd(uint32_t length, uint32_t* end) const {
 
 void CMidiDecomp::RaiseEndSample(uint32_t sample) {
   if (sample > m_endSample) m_endSample = sample;
+}
+
+uint32_t CMidiDecomp::CurrentSample() {
+  uint64_t sample = m_tempoMap.SampleAt(m_currentTick);
+  return sample > 4294967295u ? 4294967295u : uint32_t(sample);
+}
+
+void CMidiDecomp::EndTrack() {
+  if (!m_collectingTempo) RaiseEndSample(CurrentSample());
 }

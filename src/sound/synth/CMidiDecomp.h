@@ -4,20 +4,10 @@
 // at 22050 Hz, then renders any range of the melody as 16-bit mono PCM.
 #include <atomic>
 #include <cstdint>
-#include <vector>
 
 #include "sound/synth/CMidiRenderer.h"
 #include "sound/synth/CSoundDecomp.h"
-
-// One segment of the tempo map of a standard MIDI file.
-struct CTempo {
-  CTempo* m_next;
-  uint32_t m_startTick;
-  uint32_t m_endTick;  // 4294967295 while the segment is open
-  uint32_t m_tempo;    // microseconds per quarter note
-  uint32_t m_samplesPerTick;
-  uint32_t m_span;  // samples from start to end tick
-};
+#include "sound/synth/CTempoMap.h"
 
 // A decoder is used by one thread at a time: the sound object calls Setup
 // and Decompress under its buffer lock, so the fields below take no lock of
@@ -36,8 +26,12 @@ class CMidiDecomp : public CSoundDecomp {
 
   // The parse result, for inspection.
   const CMidiRenderer& Renderer() const { return m_renderer; }
-  const CTempo* TempoMap() const { return m_tempoMap; }
+  const CTempoMap& TempoMap() const { return m_tempoMap; }
+  // The length of one pass: the later of the last track's end and the end
+  // of the last note's release.
   uint32_t EndSample() const { return m_endSample; }
+  // The longest a note's release may carry the song past its last event.
+  static const uint32_t kMaxReleaseTail = 2 * 22050;
 
   // The drum channel; an MFi event may move it, and it stays moved for every
   // later melody of the process.
@@ -59,10 +53,6 @@ class CMidiDecomp : public CSoundDecomp {
   void HandleChannelMessage(unsigned char command, unsigned char channel);
   void HandleController(unsigned char channel, unsigned char controller, unsigned char value);
   void HandleMetaEvent(unsigned char type, uint32_t length);
-  void SetTempo(uint32_t tick, uint32_t tempo, uint16_t division);
-  uint32_t SamplesPerTick(uint32_t tempo, uint16_t division) const;
-  void BuildTempoMap();
-  uint32_t CurrentMidiSample();
   void StartMidiNote(unsigned char key, unsigned char channel, unsigned char velocity);
   void StopMidiNote(unsigned char key, unsigned char channel, unsigned char velocity);
 
@@ -75,7 +65,13 @@ class CMidiDecomp : public CSoundDecomp {
   void HandleTempo(unsigned char n, unsigned char v);
   void HandlePerformance(unsigned char n, unsigned char v);
   void HandleSoundSource(unsigned char n, unsigned char v);
-  uint32_t CurrentMeloSample();
+  // The sample time of the current tick, saturated to 32 bits.
+  uint32_t CurrentSample();
+  // At the end of a track: the song lasts at least until there.
+  void EndTrack();
+  // After the parse: notes never stopped sound on, and the end covers the
+  // last release.
+  void FinishSong();
   void StartMeloNote(unsigned char key, unsigned char channel, unsigned char velocity);
   void StopMeloNote(unsigned char key, unsigned char channel);
 
@@ -91,7 +87,7 @@ class CMidiDecomp : public CSoundDecomp {
   void RaiseEndSample(uint32_t sample);
 
   CMidiRenderer m_renderer;
-  CTempo* m_tempoMap;
+  CTempoMap m_tempoMap;
   uint16_t m_division;
   uint8_t m_runningStatus;
   uint8_t m_channelFilter;
@@ -104,7 +100,7 @@ class CMidiDecomp : public CSoundDecomp {
   const unsigned char* m_data;
   uint32_t m_position;
   uint32_t m_length;
-  uint32_t m_currentTick;
+  uint64_t m_currentTick;
   uint32_t m_endSample;
   uint32_t m_renderPosition;
   uint16_t m_bank[16];
@@ -117,16 +113,7 @@ class CMidiDecomp : public CSoundDecomp {
   // division holds that tick rate and tempo events do not apply.
   bool m_smpte;
   // The first of the two parse passes only gathers the tempo events of every
-  // track, so that tempo changes apply from their tick in all tracks.
+  // track into the map, so that tempo changes apply from their tick in all
+  // tracks.
   bool m_collectingTempo;
-  struct TempoEvent {
-    uint32_t tick;
-    uint32_t tempo;
-    uint16_t division;  // the division in force at the event
-  };
-  std::vector<TempoEvent> m_tempoEvents;
-  // Where the last sample-time lookup ended in the tempo map, so that the
-  // events of a track, whose ticks only grow, walk the map once.
-  const CTempo* m_tempoCursor;
-  uint64_t m_tempoCursorSample;
 };

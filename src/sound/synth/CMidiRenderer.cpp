@@ -28,6 +28,7 @@ CMidiRenderer::CMidiRenderer() : m_head(nullptr) {}
 CMidiRenderer::~CMidiRenderer() { Clear(); }
 
 void CMidiRenderer::Clear() {
+  ForgetOpenNotes();
   while (m_head != nullptr) {
     CNoteHolder* next = m_head->m_next;
     delete m_head->m_note;
@@ -36,33 +37,48 @@ void CMidiRenderer::Clear() {
   }
 }
 
+void CMidiRenderer::ForgetOpenNotes() {
+  std::vector<std::vector<CNoteHolder*>>().swap(m_open);
+  for (std::vector<CNoteHolder*>& held : m_held) std::vector<CNoteHolder*>().swap(held);
+}
+
+std::vector<CNoteHolder*>& CMidiRenderer::OpenCells(unsigned char channel, unsigned char key) {
+  if (m_open.empty()) m_open.resize(16 * 128);
+  return m_open[(channel & 15u) * 128u + (key & 127u)];
+}
+
 void CMidiRenderer::AddNote(CNote* note) {
   m_head = new CNoteHolder{note, m_head, note->m_channel, note->m_key, 0};
+  OpenCells(note->m_channel, note->m_key).push_back(m_head);
 }
 
 int CMidiRenderer::FindAndCloseNote(unsigned char key, unsigned char channel, unsigned long time,
                                     unsigned char velocity, unsigned char sustained) {
-  for (CNoteHolder* cell = m_head; cell != nullptr; cell = cell->m_next) {
-    if (cell->m_closed || cell->m_channel != channel || cell->m_key != key) continue;
-    if (sustained) {
-      cell->m_note->m_held = 1;
-    } else {
-      cell->m_note->SetStopTime(time);
-      cell->m_note->m_releaseVelocity = velocity;
-      cell->m_closed = 1;
-    }
-    return 1;
+  std::vector<CNoteHolder*>& open = OpenCells(channel, key);
+  while (!open.empty() && open.back()->m_closed) open.pop_back();
+  if (open.empty()) return 0;
+  CNoteHolder* cell = open.back();
+  if (sustained) {
+    if (!cell->m_note->m_held) m_held[channel & 15u].push_back(cell);
+    cell->m_note->m_held = 1;
+  } else {
+    cell->m_note->SetStopTime(time);
+    cell->m_note->m_releaseVelocity = velocity;
+    cell->m_closed = 1;
+    open.pop_back();
   }
-  return 0;
+  return 1;
 }
 
 void CMidiRenderer::CloseHeldNotes(unsigned char channel, unsigned long time) {
-  for (CNoteHolder* cell = m_head; cell != nullptr; cell = cell->m_next) {
-    if (cell->m_closed || cell->m_channel != channel || !cell->m_note->m_held) continue;
+  std::vector<CNoteHolder*>& held = m_held[channel & 15u];
+  for (CNoteHolder* cell : held) {
+    if (cell->m_closed) continue;
     cell->m_note->SetStopTime(time);
     cell->m_note->m_releaseVelocity = 0;
     cell->m_closed = 1;
   }
+  held.clear();
 }
 
 void CMidiRenderer::Render(short* destination, unsigned long start, unsigned long end,

@@ -1,6 +1,8 @@
 #pragma once
 // The note list of one melody and the mixing of note blocks into output
 // ranges.
+#include <vector>
+
 #include "sound/synth/CNote.h"
 
 // One cell of the note list.
@@ -35,9 +37,19 @@ class CMidiRenderer {
   int Mix(short* destination, unsigned long start, unsigned long end, CNote* note);
   // Destroys every note.
   void Clear();
+  // Drops the index of open and held notes that the parse uses; rendering
+  // frees cells, so the index must not outlive the parse.
+  void ForgetOpenNotes();
 
   CNoteHolder* Head() const { return m_head; }
 
  private:
+  // The open cells of one channel and key, oldest first; closed cells are
+  // dropped from the top as they are met, so a note-off finds the newest open
+  // note in constant time however long the list grows.
+  std::vector<CNoteHolder*>& OpenCells(unsigned char channel, unsigned char key);
+
   CNoteHolder* m_head;
+  std::vector<std::vector<CNoteHolder*>> m_open;  // by channel × 128 + key
+  std::vector<CNoteHolder*> m_held[16];           // held, maybe closed since, by channel
 };

@@ -36,7 +36,7 @@ short* CNote::GetBuffer() {
 
 void CNote::GenerateTone() {
   uint32_t frames = m_stop - m_start;
-  if (m_stop <= m_start) return;  // never stopped, or stopped at its start
+  if (m_stop <= m_start) return;  // stopped at its start: nothing sounds
   if (frames > kMaxNoteFrames) {
     frames = kMaxNoteFrames;
     m_stop = m_start + frames;

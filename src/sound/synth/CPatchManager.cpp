@@ -103,7 +103,32 @@ int CPatchManager::OpenPatchsetFile() {
   m_imageEnd = image + size;
   if (!PreloadInstruments() || !PreloadSamples())
     androidLog("melody instruments: %s is not a DLS file, notes are silent", path.c_str());
+  else
+    ReportUnmappableSet(path);
   return 1;
+}
+
+void CPatchManager::ReportUnmappableSet(const std::string& path) {
+  DlsChunks dls(m_imageStart, m_imageEnd);
+  uint32_t playable = 0, levelTwo = 0;
+  ForEachListIn(dls, "lins", "ins ", [&](const unsigned char* ins) {
+    uint32_t length = dls.GetChunkLen(ins);
+    const unsigned char* regions = dls.FindList(ins, length, "lrgn", 4);
+    if (regions == nullptr) return;
+    uint32_t regionsLength = dls.GetChunkLen(regions);
+    if (dls.FindList(regions, regionsLength, "rgn ", 4) != nullptr)
+      ++playable;
+    else if (dls.FindList(regions, regionsLength, "rgn2", 4) != nullptr)
+      ++levelTwo;
+  });
+  if (playable != 0 && m_waveCount != 0) return;
+  if (levelTwo != 0)
+    androidLog("melody instruments: %s is a DLS level-2 set (%u instruments with level-2 regions), "
+               "which this synthesizer cannot map; notes are silent",
+               path.c_str(), unsigned(levelTwo));
+  else
+    androidLog("melody instruments: %s holds no instrument with a region and a wave, notes are silent",
+               path.c_str());
 }
 
 int CPatchManager::ClosePatchsetFile() {
@@ -170,17 +195,33 @@ const CWaveEntry* CPatchManager::Wave(uint32_t index) const {
   return index < m_waveCount ? &m_waveTable[index] : nullptr;
 }
 
+bool CPatchManager::LookUp(unsigned short bankKey, unsigned char program, unsigned char key,
+                          unsigned char velocity, unsigned char drum, CSampleInfo* info) {
+  const unsigned char* instrument = FindInstrument(bankKey, program, drum);
+  if (instrument == nullptr) return false;
+  std::memset(info, 0, sizeof *info);
+  info->m_drum = drum;
+  if (!FindRegion(instrument, key, velocity, info)) return false;
+  FindArticulation(instrument, info);
+  return true;
+}
+
 short* CPatchManager::GetPatch(unsigned short bankKey, unsigned char program, unsigned char key,
                                unsigned char velocity, unsigned char volume, unsigned char drum,
                                unsigned long frames, unsigned long* extra) {
   *extra = 0;
   std::lock_guard<std::mutex> hold(m_lock);
-  const unsigned char* instrument = FindInstrument(bankKey, program, drum);
-  if (instrument == nullptr) return nullptr;
   CSampleInfo info;
-  std::memset(&info, 0, sizeof info);
-  info.m_drum = drum;
-  if (!FindRegion(instrument, key, velocity, &info)) return nullptr;
-  FindArticulation(instrument, &info);
+  if (!LookUp(bankKey, program, key, velocity, drum, &info)) return nullptr;
   return GetSamples(&info, program, key, velocity, volume, frames, extra);
+}
+
+CNoteShape CPatchManager::NoteShape(unsigned short bankKey, unsigned char program,
+                                    unsigned char key, unsigned char velocity,
+                                    unsigned char volume, unsigned char drum,
+                                    unsigned long frames) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  CSampleInfo info;
+  if (!LookUp(bankKey, program, key, velocity, drum, &info)) return CNoteShape{false, false, 0, 0};
+  return ShapeOf(info, key, velocity, volume, frames);
 }

@@ -4,6 +4,7 @@
 // note's PCM block from the instrument that covers it.
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 class DlsChunks;
 
@@ -31,6 +32,15 @@ struct CWaveEntry {
   uint32_t m_frames;
   uint32_t m_sampleRate;
   uint16_t m_bitsPerSample;
+};
+
+// What the sequencer needs to know of a note's sound before it is built:
+// how long the note can be heard at most, so that the song's end covers it.
+struct CNoteShape {
+  bool sounds;                // an instrument covers the note and it is not muted
+  bool looped;                // the wave loops: it sounds as long as the note is held
+  uint64_t waveFrames;        // unlooped: the frames the wave lasts at the note's pitch
+  uint64_t releaseFrames;     // the audible part of the release after the note's frames
 };
 
 class CPatchManager {
@@ -67,6 +77,11 @@ class CPatchManager {
   short* GetSamples(CSampleInfo* info, unsigned char program, unsigned char key,
                     unsigned char velocity, unsigned char volume, unsigned long frames,
                     unsigned long* extra);
+  // The shape of the note GetPatch would build for these arguments, without
+  // building it. Takes the lock.
+  CNoteShape NoteShape(unsigned short bankKey, unsigned char program, unsigned char key,
+                       unsigned char velocity, unsigned char volume, unsigned char drum,
+                       unsigned long frames);
 
   uint32_t WaveCount() const { return m_waveCount; }
   const CWaveEntry* Wave(uint32_t index) const;
@@ -76,7 +91,19 @@ class CPatchManager {
   ~CPatchManager();
   CPatchManager(const CPatchManager&) = delete;
   CPatchManager& operator=(const CPatchManager&) = delete;
+  struct NotePlan;
   void DetachImage();
+  // The instrument region and envelope of a note; false when none covers it.
+  bool LookUp(unsigned short bankKey, unsigned char program, unsigned char key,
+              unsigned char velocity, unsigned char drum, CSampleInfo* info);
+  // Works out the block of a note; false when the note is silent.
+  bool PlanNote(const CSampleInfo& info, unsigned char key, unsigned char velocity,
+                unsigned char volume, unsigned long frames, NotePlan* plan) const;
+  CNoteShape ShapeOf(const CSampleInfo& info, unsigned char key, unsigned char velocity,
+                     unsigned char volume, unsigned long frames) const;
+  // One log line when the attached set holds no instrument this synthesizer
+  // can play (a DLS level-2 set, whose regions it does not read).
+  void ReportUnmappableSet(const std::string& path);
   CWaveEntry ReadWave(const DlsChunks& dls, const unsigned char* wave, uint32_t length) const;
   // Grows the scratch area to hold `frames` source frames; false when it
   // cannot.

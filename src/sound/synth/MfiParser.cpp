@@ -14,6 +14,7 @@ void CMidiDecomp::ReadMeloHeader() {
   uint16_t headerLength = ReadU16();
   uint64_t headerEnd = uint64_t(m_position) + headerLength;
   SkipBytes(3);  // types and track count: the tracks are read as they come
+  if (m_collectingTempo) m_tempoMap.SetInitialRate(CTempoMap::MeloRate(m_meloTempo, m_meloTimeBase));
   if (headerEnd > m_length || headerEnd <= m_position) return;
   // A sub-chunk header that does not fit ends the header.
   while (m_position < headerEnd && Remaining(6)) {
@@ -42,6 +43,7 @@ void CMidiDecomp::ReadMeloTrack(uint32_t length) {
     else
       ReadMeloNote(status);
   }
+  EndTrack();
   ++m_trackIndex;
 }
 
@@ -116,10 +118,14 @@ void CMidiDecomp::HandleSoundSourceAll(unsigned char n, unsigned char v) {
   }
 }
 
+// A change applies from its tick on: earlier events keep their times, later
+// ones are timed from the change's sample at the new rate, in every track.
 void CMidiDecomp::HandleTempo(unsigned char n, unsigned char v) {
   m_meloTempo = v < 20 ? 20 : v;
   // The two codes without a time base keep the one in force.
   if (kTimeBases[n] != 0) m_meloTimeBase = kTimeBases[n];
+  if (m_collectingTempo)
+    m_tempoMap.AddEvent(m_currentTick, CTempoMap::MeloRate(m_meloTempo, m_meloTimeBase));
 }
 
 void CMidiDecomp::HandlePerformance(unsigned char n, unsigned char v) {
@@ -142,20 +148,15 @@ void CMidiDecomp::HandleSoundSource(unsigned char n, unsigned char v) {
   }
 }
 
-uint32_t CMidiDecomp::CurrentMeloSample() {
-  double sample = m_currentTick * ((60000.0 / m_meloTempo) / m_meloTimeBase) * 22.05;
-  uint32_t result = sample >= 4294967295.0 ? 4294967295u : static_cast<uint32_t>(sample);
-  RaiseEndSample(result);
-  return result;
-}
-
 void CMidiDecomp::StartMeloNote(unsigned char key, unsigned char channel, unsigned char velocity) {
-  uint32_t time = CurrentMeloSample();
+  if (m_collectingTempo) return;
+  uint32_t time = CurrentSample();
   m_renderer.AddNote(new CNote(key, 0, m_program[channel], time, velocity, m_volume[channel],
                                channel, channel == drumChannel.load()));
 }
 
 void CMidiDecomp::StopMeloNote(unsigned char key, unsigned char channel) {
-  uint32_t time = CurrentMeloSample();
+  if (m_collectingTempo) return;
+  uint32_t time = CurrentSample();
   m_renderer.FindAndCloseNote(key, channel, time, 0, 0);
 }

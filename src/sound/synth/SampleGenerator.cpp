@@ -27,7 +27,9 @@ constexpr double kFullSustain = 65536000.0;          // 100 % in 0.1 % × 65536
 // Stage lengths in samples.
 struct Envelope {
   uint64_t attack, decay, fullDecay, sustain, release;
-  double sus;  // sustain factor
+  uint64_t fullRelease;  // the time the release takes to fall 96 dB
+  double sus;            // sustain factor
+  double releaseFrom;    // the level reached at note-off, where the release starts (≤ 1)
 };
 
 struct Loop {
@@ -62,11 +64,19 @@ Envelope FitEnvelope(const CSampleInfo& info, unsigned key, unsigned velocity, u
     decay = length - attack;
     double x = 1 - ((length - attack) / kRate) / decaySeconds;
     levelAtOff = x == 0 ? -96 : 20 * std::log10(x);
+    // The estimate above takes the decay as linear in amplitude, but the
+    // decay is shaped linear in decibels and is quieter: the release starts
+    // where the shaped decay has come to, never above it.
+    uint64_t reachedIndex = e.fullDecay == 0 ? 960 : std::min<uint64_t>(960, decay * 960 / e.fullDecay);
+    levelAtOff = std::min(levelAtOff, -double(reachedIndex) / 10);
   }
   e.attack = attack;
   e.decay = decay;
+  e.releaseFrom = std::min(1.0, std::pow(10.0, levelAtOff / 20));
   double gainDb = g == 0 ? -96 : 20 * std::log10(g);
-  e.release = ToCount(Seconds(info.m_releaseTime) * std::fabs(levelAtOff + gainDb + 76) / 96 * kRate);
+  double releaseSeconds = Seconds(info.m_releaseTime);
+  e.fullRelease = ToCount(releaseSeconds * kRate);
+  e.release = ToCount(releaseSeconds * std::fabs(levelAtOff + gainDb + 76) / 96 * kRate);
   return e;
 }
 
@@ -192,6 +202,26 @@ void ShapeFade(short* block, uint64_t total, double g) {
     block[held + uint64_t(k)] = Scale(block[held + uint64_t(k)], double(span - k) / double(span) * g);
 }
 
+// Calls visit(from, to, factor) for the runs of release samples that share
+// one factor, up to the first run so quiet that even full scale stays at 15
+// or less; returns where that inaudible end of the release begins. The
+// release starts from the level reached at note-off and falls 96 dB over
+// the full release time.
+template <typename Visit>
+uint64_t ForEachAudibleReleaseRun(const Envelope& e, double g, const double* atten, Visit visit) {
+  uint64_t inaudible = e.release;
+  ForEachIndexRun(e.release, e.fullRelease, [&](uint64_t from, uint64_t to, uint64_t index) {
+    if (inaudible < from) return;
+    double factor = g * e.releaseFrom * atten[index];
+    if (32768 * factor < 16) {
+      inaudible = from;
+      return;
+    }
+    visit(from, to, factor);
+  });
+  return inaudible;
+}
+
 // Applies the envelope; returns the release samples that still sound, the
 // inaudible end of the tail (magnitude 15 or less to the end) cut off.
 uint64_t ShapeEnvelope(short* block, const Envelope& e, uint64_t length, double g,
@@ -208,20 +238,11 @@ uint64_t ShapeEnvelope(short* block, const Envelope& e, uint64_t length, double 
     ScaleRun(decay + from, to - from, g * atten[index]);
   });
   ScaleRun(decay + e.decay, e.sustain, e.sus * g);
-  // From the first run whose factor brings even full scale to 15 or less,
-  // the tail is inaudible and the note stops before it: those samples are
-  // never played and are left silent.
+  // The inaudible end of the tail is never played (the note stops before
+  // it) and is left silent.
   short* release = block + length;
-  uint64_t inaudible = e.release;
-  ForEachIndexRun(e.release, e.release, [&](uint64_t from, uint64_t to, uint64_t index) {
-    double factor = g * atten[index];
-    if (inaudible < from) return;
-    if (32768 * factor < 16) {
-      inaudible = from;
-      return;
-    }
-    ScaleRun(release + from, to - from, factor);
-  });
+  uint64_t inaudible = ForEachAudibleReleaseRun(
+      e, g, atten, [&](uint64_t from, uint64_t to, double factor) { ScaleRun(release + from, to - from, factor); });
   std::fill(release + inaudible, release + e.release, short(0));
   return QuietTailStart(release, inaudible);
 }
@@ -238,25 +259,37 @@ bool CPatchManager::ReserveScratch(uint64_t frames) {
   return m_scratch != nullptr;
 }
 
-short* CPatchManager::GetSamples(CSampleInfo* info, unsigned char program, unsigned char key,
-                                 unsigned char velocity, unsigned char volume, unsigned long frames,
-                                 unsigned long* extra) {
-  *extra = 0;
-  const CWaveEntry* wave = Wave(info->m_waveIndex);
+// What a note's block will be, worked out before anything is built.
+struct CPatchManager::NotePlan {
+  const CWaveEntry* wave;
+  double g;
+  bool articulated;
+  Envelope envelope;
+  double ratio;
+  Loop loop;
+  uint64_t length;  // the note's frames before its release
+  uint64_t need;    // source frames
+  uint64_t total;   // block frames
+};
+
+bool CPatchManager::PlanNote(const CSampleInfo& info, unsigned char key, unsigned char velocity,
+                             unsigned char volume, unsigned long frames, NotePlan* plan) const {
+  const CWaveEntry* wave = Wave(info.m_waveIndex);
   if (wave == nullptr || wave->m_samples == nullptr || frames == 0 || frames > kMaxNoteFrames)
-    return nullptr;
+    return false;
   double g = CMidiDecomp::volTable[std::min(127, velocity * volume / 127)];
+  if (g == 0) return false;  // a muted note builds nothing
   uint64_t length = frames, total = length;
-  bool articulated = info->m_hasArticulation != 0;
+  bool articulated = info.m_hasArticulation != 0;
   Envelope envelope{};
   if (articulated) {
-    envelope = FitEnvelope(*info, key, velocity, length, g);
+    envelope = FitEnvelope(info, key, velocity, length, g);
     envelope.release = std::min<uint64_t>(envelope.release, kMaxNoteFrames - length);
     total = length + envelope.release;
   }
-  double ratio = PitchRatio(*info, key, wave->m_sampleRate);
-  if (!(ratio > 0) || !std::isfinite(ratio)) return nullptr;  // extreme tuning or no sample rate
-  Loop loop = ValidLoop(*info, wave->m_frames);
+  double ratio = PitchRatio(info, key, wave->m_sampleRate);
+  if (!(ratio > 0) || !std::isfinite(ratio)) return false;  // extreme tuning or no sample rate
+  Loop loop = ValidLoop(info, wave->m_frames);
   uint64_t need = ToCount(total / ratio);
   if (wave->m_frames >= need && loop.length == 0) {
     // The whole sample plays, and the block is never shorter than the note.
@@ -264,21 +297,50 @@ short* CPatchManager::GetSamples(CSampleInfo* info, unsigned char program, unsig
     total = std::max(length, std::min<uint64_t>(ToCount(need * ratio), kMaxNoteFrames));
     if (articulated) envelope.release = total - length;
   }
-  if (need > kMaxNoteFrames || !ReserveScratch(need)) return nullptr;
+  if (need > kMaxNoteFrames) return false;
+  *plan = NotePlan{wave, g, articulated, envelope, ratio, loop, length, need, total};
+  return true;
+}
+
+CNoteShape CPatchManager::ShapeOf(const CSampleInfo& info, unsigned char key, unsigned char velocity,
+                                  unsigned char volume, unsigned long frames) const {
+  CNoteShape shape{false, false, 0, 0};
+  NotePlan plan;
+  if (!PlanNote(info, key, velocity, volume, frames, &plan)) return shape;
+  shape.sounds = true;
+  shape.looped = plan.loop.length != 0;
+  if (!shape.looped) shape.waveFrames = ToCount(plan.wave->m_frames * plan.ratio);
+  if (plan.articulated)
+    shape.releaseFrames = ForEachAudibleReleaseRun(plan.envelope, plan.g, m_atten,
+                                                   [](uint64_t, uint64_t, double) {});
+  // Past the end of an unlooped wave there is only silence.
+  if (!shape.looped)
+    shape.releaseFrames = std::min(shape.releaseFrames,
+                                   shape.waveFrames > plan.length ? shape.waveFrames - plan.length : 0);
+  return shape;
+}
+
+short* CPatchManager::GetSamples(CSampleInfo* info, unsigned char program, unsigned char key,
+                                 unsigned char velocity, unsigned char volume, unsigned long frames,
+                                 unsigned long* extra) {
+  *extra = 0;
+  NotePlan plan;
+  if (!PlanNote(*info, key, velocity, volume, frames, &plan) || !ReserveScratch(plan.need))
+    return nullptr;
   // The block first: when memory is short the note is refused before any work.
-  short* block = static_cast<short*>(MIDI_Malloc(int(total * 2)));
+  short* block = static_cast<short*>(MIDI_Malloc(int(plan.total * 2)));
   if (block == nullptr) return nullptr;
-  AssembleSource(*wave, loop, need, m_scratch);
-  if (ratio < 1) {
+  AssembleSource(*plan.wave, plan.loop, plan.need, m_scratch);
+  if (plan.ratio < 1) {
     // Up-sampling may reach no source frame at the last positions: silence.
-    unsigned long reached = Upsample(m_scratch, block, need, total, ratio);
-    std::fill(block + reached, block + total, short(0));
+    unsigned long reached = Upsample(m_scratch, block, plan.need, plan.total, plan.ratio);
+    std::fill(block + reached, block + plan.total, short(0));
   } else {
-    Downsample(m_scratch, block, need, total, ratio);
+    Downsample(m_scratch, block, plan.need, plan.total, plan.ratio);
   }
-  if (articulated)
-    *extra = ShapeEnvelope(block, envelope, length, g, m_atten);
+  if (plan.articulated)
+    *extra = ShapeEnvelope(block, plan.envelope, plan.length, plan.g, m_atten);
   else
-    ShapeFade(block, total, g);
+    ShapeFade(block, plan.total, plan.g);
   return block;
 }

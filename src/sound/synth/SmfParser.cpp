@@ -5,15 +5,10 @@
 
 namespace {
 
-constexpr uint32_t kOpenEnd = 4294967295u;
 constexpr uint32_t kDefaultTempo = 500000;  // 120 beats per minute
 // Under SMPTE timing the division counts ticks per second, so one "quarter
 // note" of the tempo formula is one second.
 constexpr uint32_t kSmpteTempo = 1000000;
-
-uint32_t Saturate(uint64_t value) {
-  return value > kOpenEnd ? kOpenEnd : uint32_t(value);
-}
 
 }  // namespace
 
@@ -27,6 +22,8 @@ void CMidiDecomp::ReadSmfHeader() {
     m_division = uint16_t(-static_cast<signed char>(first) * second);  // frames/s × ticks/frame
   else
     m_division = uint16_t(first * 256 + second);
+  if (m_collectingTempo)
+    m_tempoMap.SetInitialRate(CTempoMap::MidiRate(m_smpte ? kSmpteTempo : kDefaultTempo, m_division));
 }
 
 void CMidiDecomp::ReadSmfTrack(uint32_t length) {
@@ -46,6 +43,7 @@ void CMidiDecomp::ReadSmfTrack(uint32_t length) {
       --m_position;
     ReadMidiCommand(m_runningStatus);
   }
+  EndTrack();
 }
 
 void CMidiDecomp::ReadMidiCommand(unsigned char status) {
@@ -115,7 +113,7 @@ void CMidiDecomp::HandleController(unsigned char channel, unsigned char controll
         m_sustain[channel] = 1;
       } else {
         m_sustain[channel] = 0;
-        uint32_t time = CurrentMidiSample();
+        uint32_t time = CurrentSample();
         m_renderer.CloseHeldNotes(channel, time);
       }
       break;
@@ -135,7 +133,8 @@ void CMidiDecomp::HandleMetaEvent(unsigned char type, uint32_t length) {
     tempo |= ReadU8();
     // Tempo events only count under metrical timing; the map is built from
     // all of them before the notes are timed.
-    if (m_collectingTempo && !m_smpte) m_tempoEvents.push_back({m_currentTick, tempo, m_division});
+    if (m_collectingTempo && !m_smpte)
+      m_tempoMap.AddEvent(m_currentTick, CTempoMap::MidiRate(tempo, m_division));
   } else if (type == 0x59) {
     ReadU8();  // key signature: sharps or flats, and major or minor; not used
     ReadU8();
@@ -144,67 +143,9 @@ void CMidiDecomp::HandleMetaEvent(unsigned char type, uint32_t length) {
   }
 }
 
-uint32_t CMidiDecomp::SamplesPerTick(uint32_t tempo, uint16_t division) const {
-  if (division == 0) return 0;  // a file without timing: every event at sample 0
-  return static_cast<uint32_t>((tempo / division) * 0.02205);
-}
-
-void CMidiDecomp::SetTempo(uint32_t tick, uint32_t tempo, uint16_t division) {
-  CTempo* segment = new CTempo{nullptr, tick, kOpenEnd, tempo, SamplesPerTick(tempo, division), 0};
-  if (m_tempoMap == nullptr) {
-    m_tempoMap = segment;
-    return;
-  }
-  CTempo* last = m_tempoMap;
-  while (last->m_next != nullptr) last = last->m_next;
-  last->m_endTick = tick;
-  last->m_span = Saturate(uint64_t(last->m_samplesPerTick) * (tick - last->m_startTick));
-  last->m_next = segment;
-}
-
-void CMidiDecomp::BuildTempoMap() {
-  // Events of later tracks may lie before earlier ones; at equal ticks the
-  // later event in file order wins, as a zero-length segment.
-  std::stable_sort(m_tempoEvents.begin(), m_tempoEvents.end(),
-                   [](const TempoEvent& a, const TempoEvent& b) { return a.tick < b.tick; });
-  // Until the first tempo event the file runs at 120 beats per minute, so
-  // the map covers every tick from 0 and time never runs backwards.
-  if (!m_tempoEvents.empty() && m_tempoEvents.front().tick > 0)
-    SetTempo(0, kDefaultTempo, m_tempoEvents.front().division);
-  for (const TempoEvent& event : m_tempoEvents) SetTempo(event.tick, event.tempo, event.division);
-}
-
-uint32_t CMidiDecomp::CurrentMidiSample() {
-  uint64_t sample;
-  uint32_t tick = m_currentTick;
-  if (m_tempoMap == nullptr) {
-    uint32_t tempo = m_smpte ? kSmpteTempo : kDefaultTempo;
-    sample = uint64_t(SamplesPerTick(tempo, m_division)) * tick;
-  } else {
-    // The walk resumes where the previous one ended while ticks grow.
-    if (m_tempoCursor == nullptr || tick < m_tempoCursor->m_startTick) {
-      m_tempoCursor = m_tempoMap;
-      m_tempoCursorSample = 0;
-    }
-    while (m_tempoCursor->m_endTick <= tick && m_tempoCursor->m_next != nullptr) {
-      m_tempoCursorSample += m_tempoCursor->m_span;
-      m_tempoCursor = m_tempoCursor->m_next;
-    }
-    const CTempo* at = m_tempoCursor;
-    sample = m_tempoCursorSample;
-    if (at->m_endTick <= tick)
-      sample += at->m_span;
-    else
-      sample += uint64_t(at->m_samplesPerTick) * (tick - at->m_startTick);
-  }
-  uint32_t result = Saturate(sample);
-  RaiseEndSample(result);
-  return result;
-}
-
 void CMidiDecomp::StartMidiNote(unsigned char key, unsigned char channel, unsigned char velocity) {
   if (m_collectingTempo) return;
-  uint32_t time = CurrentMidiSample();
+  uint32_t time = CurrentSample();
   unsigned char volume = static_cast<unsigned char>(m_volume[channel] * m_expression[channel] / 127);
   m_renderer.AddNote(new CNote(key, m_bank[channel], m_program[channel], time, velocity, volume,
                                channel, channel == drumChannel.load()));
@@ -212,6 +153,6 @@ void CMidiDecomp::StartMidiNote(unsigned char key, unsigned char channel, unsign
 
 void CMidiDecomp::StopMidiNote(unsigned char key, unsigned char channel, unsigned char velocity) {
   if (m_collectingTempo) return;
-  uint32_t time = CurrentMidiSample();
+  uint32_t time = CurrentSample();
   m_renderer.FindAndCloseNote(key, channel, time, velocity, m_sustain[channel]);
 }
