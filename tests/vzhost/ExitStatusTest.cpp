@@ -21,7 +21,7 @@ struct Case {
   std::function<std::vector<std::string>()> args;  // made when the case runs
   int status;
   std::string message;  // on standard error, in the line "vzhost COMMAND: what: why"
-  std::vector<std::pair<std::string, std::string>> environment;
+  std::vector<std::pair<std::string, std::string>> environment = {};
 };
 
 class VzhostExitStatus : public vzhtest::VzhostTest {
