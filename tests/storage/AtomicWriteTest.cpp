@@ -68,9 +68,9 @@ TEST_F(AtomicWriteTest, KillMidWriteLeavesOldOrNewValue) {
     // always one of the two totals, never a torn or missing record.
     int total = storetest::SizeRecord(Root());
     EXPECT_TRUE(total == static_cast<int>(kSizeA) || total == static_cast<int>(kSizeB)) << total;
-    if (!storetest::Entries(At(".pending")).empty()) ++interrupted;
+    if (!storetest::ScratchFiles(Root()).empty()) ++interrupted;
     PersistentStorage reopened(1u << 30, 1u << 30);  // clears what the writer left
-    EXPECT_TRUE(storetest::Entries(At(".pending")).empty());
+    EXPECT_TRUE(storetest::ScratchFiles(Root()).empty());
   }
   // The kills must have hit writes in progress, or the test proved nothing.
   EXPECT_GT(interrupted, 0);

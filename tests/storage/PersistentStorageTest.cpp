@@ -1,5 +1,7 @@
 // The store on disk: layout, totals, path safety and read failures.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,9 +56,12 @@ TEST_F(StoreTest, LayoutIsObjectFilesAndLittleEndianTotal) {
   EXPECT_EQ(ModeOf(At("host/movie.swf")), 0777u);
   EXPECT_STREQ(PERSISTENCE_ROOT_DIRECTORY, Root().c_str());
   EXPECT_STREQ(PERSISTENCE_TOTAL_SIZE_FILE, At("storage.dat").c_str());
-  // Nothing else is left in the tree: the scratch folder holds no file.
-  EXPECT_EQ(Entries(Root()), (std::vector<std::string>{".pending", "host", "storage.dat"}));
-  EXPECT_TRUE(Entries(At(".pending")).empty());
+  // Nothing else is left in the tree: the lock file is empty, the scratch
+  // areas hold no file.
+  EXPECT_EQ(Entries(Root()),
+            (std::vector<std::string>{".lock", ".pending", "host", "storage.dat"}));
+  EXPECT_EQ(ReadAll(At(".lock")), "");
+  EXPECT_TRUE(storetest::ScratchFiles(Root()).empty());
 }
 
 TEST_F(StoreTest, TotalFollowsOverwritesRemovalsAndDeleteAll) {
@@ -80,7 +85,7 @@ TEST_F(StoreTest, TotalFollowsOverwritesRemovalsAndDeleteAll) {
   EXPECT_EQ(SizeRecord(Root()), 5);
 
   EXPECT_EQ(store.DeleteAll(), 1);
-  EXPECT_FALSE(Exists(Root()));
+  EXPECT_FALSE(Exists(Root()));  // made again by the next use
   EXPECT_EQ(store.GetTotalDataSize(), 0);
   ASSERT_EQ(Set(store, "c", "z", std::string(50, 'c')), 1);
   EXPECT_EQ(SizeRecord(Root()), 50);
@@ -130,6 +135,14 @@ TEST_F(StoreTest, PathsNeverLeaveOrAddressTheRoot) {
       {"ns", "..", false},
       {"ns", "../storage.dat", false},
       {"ns", "sub/../../../escape", false},
+      {"ns", "x/.", false},
+      {"ns", ".hidden/x", false},
+      // The size record's name is no namespace: its folder would stand
+      // where the record belongs.
+      {"storage.dat", "obj", false},
+      {"/storage.dat", "obj", false},
+      {"storage.dat/sub", "obj", false},
+      {"sub/storage.dat", "obj", true},
   };
   PersistentStorage store(100000, 10000);
   for (const PathCase& c : cases) {
@@ -143,10 +156,10 @@ TEST_F(StoreTest, PathsNeverLeaveOrAddressTheRoot) {
   }
   // Only the accepted objects exist; the root's parent holds only the store.
   EXPECT_EQ(Entries(m_dataDir), std::vector<std::string>{"lumarin"});
-  EXPECT_EQ(Entries(At("")),
-            (std::vector<std::string>{".pending", "a", "lead", "ns", "storage.dat"}));
+  EXPECT_EQ(Entries(At("")), (std::vector<std::string>{".lock", ".pending", "a", "lead", "ns",
+                                                         "storage.dat", "sub"}));
   EXPECT_EQ(Entries(At("ns")), (std::vector<std::string>{".hidden", "obj", "storage.dat"}));
-  EXPECT_EQ(SizeRecord(Root()), 5);
+  EXPECT_EQ(SizeRecord(Root()), 6);
 }
 
 TEST_F(StoreTest, NameWithSlashFailsAtWritingWithoutItsDirectory) {
@@ -156,7 +169,7 @@ TEST_F(StoreTest, NameWithSlashFailsAtWritingWithoutItsDirectory) {
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("\nWrite Failed\n"), std::string::npos) << err;
   EXPECT_FALSE(Exists(At("ns/sub")));
-  EXPECT_TRUE(Entries(At(".pending")).empty());  // the scratch file went too
+  EXPECT_TRUE(storetest::ScratchFiles(Root()).empty());
   EXPECT_EQ(store.GetTotalDataSize(), 0);
 }
 
@@ -222,7 +235,7 @@ TEST_F(StoreTest, ShortWriteFailsAndKeepsTheOldValue) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(ReadAll(At("ns/save")), "old value");
   EXPECT_EQ(SizeRecord(Root()), 9);
-  EXPECT_TRUE(Entries(At(".pending")).empty());
+  EXPECT_TRUE(storetest::ScratchFiles(Root()).empty());
 }
 
 TEST_F(StoreTest, ReadNeverWritesPastTheBuffer) {
@@ -290,14 +303,36 @@ TEST_F(StoreTest, ReadOnlyRootKeepsItsObjects) {
   EXPECT_EQ(SizeRecord(Root()), 4);
 }
 
-TEST_F(StoreTest, LeftoverScratchFilesGoWhenAStoreIsMade) {
-  ASSERT_EQ(mkdir((m_dataDir + "/lumarin").c_str(), 0777), 0);
-  ASSERT_EQ(mkdir(Root().c_str(), 0777), 0);
-  ASSERT_EQ(mkdir(At(".pending").c_str(), 0777), 0);
-  storetest::WriteAll(At(".pending/123.4"), "half a write");
-  PersistentStorage store(100000, 10000);
-  EXPECT_TRUE(IsDir(At(".pending")));
+// Each store writes into its own area below .pending, flocked while it is
+// open; a store that opens removes only the areas nobody holds (their owner
+// was killed) and whatever else lies there.
+TEST_F(StoreTest, OnlyAbandonedScratchAreasAreRemoved) {
+  ASSERT_EQ(storetest::MakeDirs(At(".pending/dead.1")), 0);
+  ASSERT_EQ(storetest::MakeDirs(At(".pending/live.1")), 0);
+  storetest::WriteAll(At(".pending/dead.1/1"), "half a write");
+  storetest::WriteAll(At(".pending/live.1/1"), "a write in progress");
+  storetest::WriteAll(At(".pending/stray"), "x");
+  int live = open(At(".pending/live.1").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(live, 0);
+  ASSERT_EQ(flock(live, LOCK_EX), 0);  // as the owning process holds it
+  {
+    PersistentStorage first(100000, 10000);
+    EXPECT_EQ(storetest::ScratchFiles(Root()), std::vector<std::string>{"live.1/1"});
+    EXPECT_EQ(Set(first, "ns", "a", "1"), 1);
+    std::vector<std::string> areas = Entries(At(".pending"));
+    ASSERT_EQ(areas.size(), 2u);  // live.1 and the first store's own
+    PersistentStorage second(100000, 10000);  // leaves both alone
+    EXPECT_EQ(Entries(At(".pending")), areas);
+    EXPECT_EQ(Set(second, "ns", "b", "2"), 1);
+    EXPECT_EQ(Set(first, "ns", "c", "3"), 1);
+    EXPECT_EQ(Entries(At(".pending")).size(), 3u);
+  }
+  // A closed store takes its area away; the live one stays until its owner ends.
+  EXPECT_EQ(Entries(At(".pending")), std::vector<std::string>{"live.1"});
+  close(live);
+  PersistentStorage after(100000, 10000);
   EXPECT_TRUE(Entries(At(".pending")).empty());
+  EXPECT_EQ(SizeRecord(Root()), 3);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -50,6 +51,14 @@ void WriteAll(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
+int MakeDirs(const std::string& path) {
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    std::string prefix = path.substr(0, slash);
+    if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return -1;
+    if (slash == std::string::npos) return 0;
+  }
+}
+
 int SizeRecord(const std::string& root) {
   std::string bytes = ReadAll(root + "/storage.dat");
   if (bytes.size() != 4) return -1;
@@ -74,6 +83,14 @@ std::vector<std::string> Entries(const std::string& dir) {
   closedir(d);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::vector<std::string> ScratchFiles(const std::string& root) {
+  std::vector<std::string> files;
+  for (const std::string& area : Entries(root + "/.pending"))
+    for (const std::string& file : Entries(root + "/.pending/" + area))
+      files.push_back(area + "/" + file);
+  return files;
 }
 
 void RemoveTree(const std::string& path) {
