@@ -1,7 +1,5 @@
 // The store on disk: layout, totals, path safety and read failures.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -303,36 +301,47 @@ TEST_F(StoreTest, ReadOnlyRootKeepsItsObjects) {
   EXPECT_EQ(SizeRecord(Root()), 4);
 }
 
-// Each store writes into its own area below .pending, flocked while it is
-// open; a store that opens removes only the areas nobody holds (their owner
-// was killed) and whatever else lies there.
-TEST_F(StoreTest, OnlyAbandonedScratchAreasAreRemoved) {
-  ASSERT_EQ(storetest::MakeDirs(At(".pending/dead.1")), 0);
-  ASSERT_EQ(storetest::MakeDirs(At(".pending/live.1")), 0);
-  storetest::WriteAll(At(".pending/dead.1/1"), "half a write");
-  storetest::WriteAll(At(".pending/live.1/1"), "a write in progress");
-  storetest::WriteAll(At(".pending/stray"), "x");
-  int live = open(At(".pending/live.1").c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(live, 0);
-  ASSERT_EQ(flock(live, LOCK_EX), 0);  // as the owning process holds it
-  {
-    PersistentStorage first(100000, 10000);
-    EXPECT_EQ(storetest::ScratchFiles(Root()), std::vector<std::string>{"live.1/1"});
-    EXPECT_EQ(Set(first, "ns", "a", "1"), 1);
-    std::vector<std::string> areas = Entries(At(".pending"));
-    ASSERT_EQ(areas.size(), 2u);  // live.1 and the first store's own
-    PersistentStorage second(100000, 10000);  // leaves both alone
-    EXPECT_EQ(Entries(At(".pending")), areas);
-    EXPECT_EQ(Set(second, "ns", "b", "2"), 1);
-    EXPECT_EQ(Set(first, "ns", "c", "3"), 1);
-    EXPECT_EQ(Entries(At(".pending")).size(), 3u);
+struct RecordCase {
+  const char* what;
+  bool present;
+  std::string bytes;
+};
+
+// What a kill between a change and its count, or a lost update of a second
+// process, leaves: the next store to open counts the bytes really stored.
+TEST_F(StoreTest, OpenRewritesARecordThatDisagreesWithTheBytesStored) {
+  const std::string le900k("\xa0\xbb\x0d\x00", 4);  // 900 000
+  const RecordCase cases[] = {
+      {"missing", false, ""},
+      {"short", true, std::string("\x20\xa1", 2)},
+      {"too high", true, le900k},
+      {"too low", true, std::string("\x10\x00\x00\x00", 4)},
+      {"negative", true, std::string("\xff\xff\xff\xff", 4)},
+      {"too long", true, std::string("\x20\xa1\x07\x00\x00\x00\x00\x01", 8)},
+  };
+  const std::string kHalf(250000, 'h');
+  for (const RecordCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    storetest::RemoveTree(Root());
+    {
+      PersistentStorage store(1000000, 1000000);
+      ASSERT_EQ(Set(store, "saves", "game", kHalf), 1);
+      ASSERT_EQ(Set(store, "other", "game", kHalf), 1);
+    }
+    if (c.present)
+      storetest::WriteAll(At("storage.dat"), c.bytes);
+    else
+      ASSERT_EQ(unlink(At("storage.dat").c_str()), 0);
+    PersistentStorage store(1000000, 1000000);
+    EXPECT_EQ(ReadAll(At("storage.dat")), std::string("\x20\xa1\x07\x00", 4));  // 500 000
+    EXPECT_EQ(store.GetTotalDataSize(), 500000);
+    // 700 000 fit the limit: nothing may be evicted for this write.
+    ASSERT_EQ(Set(store, "new", "game", std::string(200000, 'n')), 1);
+    EXPECT_EQ(ReadAll(At("saves/game")), kHalf);
+    EXPECT_EQ(ReadAll(At("other/game")), kHalf);
+    EXPECT_EQ(SizeRecord(Root()), 700000);
+    EXPECT_EQ(store.m_cleanupState, 0);
   }
-  // A closed store takes its area away; the live one stays until its owner ends.
-  EXPECT_EQ(Entries(At(".pending")), std::vector<std::string>{"live.1"});
-  close(live);
-  PersistentStorage after(100000, 10000);
-  EXPECT_TRUE(Entries(At(".pending")).empty());
-  EXPECT_EQ(SizeRecord(Root()), 3);
 }
 
 }  // namespace

@@ -85,6 +85,27 @@ std::vector<std::string> Entries(const std::string& dir) {
   return names;
 }
 
+namespace {
+long FolderBytes(const std::string& dir) {
+  long total = 0;
+  for (const std::string& name : Entries(dir)) {
+    struct stat st;
+    std::string path = dir + "/" + name;
+    if (lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISREG(st.st_mode)) total += static_cast<long>(st.st_size);
+    if (S_ISDIR(st.st_mode) && name[0] != '.') total += FolderBytes(path);
+  }
+  return total;
+}
+}  // namespace
+
+long StoredBytes(const std::string& root) {
+  long total = 0;
+  for (const std::string& name : Entries(root))
+    if (name[0] != '.' && IsDir(root + "/" + name)) total += FolderBytes(root + "/" + name);
+  return total;
+}
+
 std::vector<std::string> ScratchFiles(const std::string& root) {
   std::vector<std::string> files;
   for (const std::string& area : Entries(root + "/.pending"))

@@ -31,6 +31,9 @@ int SizeRecord(
 void SetAccessTime(const std::string& path, long seconds);
 std::vector<std::string> Entries(const std::string& dir);  // sorted, without "." and ".."
 void RemoveTree(const std::string& path);
+// The sizes of the plain files in the namespace folders below `root`, added
+// up: the bytes the store holds (links, the record and "." folders are not objects).
+long StoredBytes(const std::string& root);
 // Files left in the scratch areas below root/.pending (each store's area is
 // a folder there); "area/file" each.
 std::vector<std::string> ScratchFiles(const std::string& root);
