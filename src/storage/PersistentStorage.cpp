@@ -186,6 +186,8 @@ UniqueFd PersistentStorage::OpenFolder(const std::vector<std::string>& parts, si
 }
 
 void PersistentStorage::Close() {
+  m_folder.Reset();
+  m_folderKey.clear();
   m_scratch.Close();
   m_recordFd.Reset();
   m_lockFd.Reset();
@@ -210,25 +212,40 @@ bool PersistentStorage::Attach() {
   return m_rootFd.Valid();
 }
 
+int PersistentStorage::CachedFolder(const std::vector<std::string>& parts, size_t count,
+                                    size_t create) {
+  std::string key = Join(parts, count);
+  struct stat st;
+  // A folder still linked means its root is too: a root is removed only empty.
+  if (key == m_folderKey && fstat(m_folder.Get(), &st) == 0 && st.st_nlink > 0)
+    return m_folder.Get();
+  m_folderKey.clear();
+  m_folder.Reset();
+  if (!Attach()) return -1;
+  m_folder = OpenFolder(parts, count, create);
+  if (m_folder.Valid()) m_folderKey = key;
+  return m_folder.Get();
+}
+
 bool PersistentStorage::Locate(const PersistentStorageNode* node, bool createNameSpace,
                                Place* place) {
   std::vector<std::string> parts;
   errno = EINVAL;
   if (node == nullptr || node->m_nameSpace == nullptr || node->m_objectName == nullptr ||
-      !Attach() || !Split(node->m_nameSpace, &parts))
+      !Split(node->m_nameSpace, &parts))
     return false;
   size_t nameSpaceParts = parts.size();
   if (nameSpaceParts == 0 || !Split(node->m_objectName, &parts) || parts.size() <= nameSpaceParts)
     return false;
-  place->folder = OpenFolder(parts, parts.size() - 1, createNameSpace ? nameSpaceParts : 0);
-  if (!place->folder.Valid()) return false;
+  place->folder = CachedFolder(parts, parts.size() - 1, createNameSpace ? nameSpaceParts : 0);
+  if (place->folder < 0) return false;
   place->folderKey = Join(parts, parts.size() - 1);
   place->name = parts.back();
   return true;
 }
 
 PersistentStorageNode* PersistentStorage::GetNode(const char* nameSpace, const char* name) {
-  if (nameSpace == nullptr || name == nullptr || !Attach()) return nullptr;
+  if (nameSpace == nullptr || name == nullptr) return nullptr;
   if (!IsSafeNameSpace(nameSpace) || !IsSafeName(name)) return nullptr;
   PersistentStorageNode* node = new (std::nothrow) PersistentStorageNode(nameSpace, name);
   if (node == nullptr) return nullptr;
@@ -236,7 +253,7 @@ PersistentStorageNode* PersistentStorage::GetNode(const char* nameSpace, const c
   std::vector<std::string> parts;
   Split(nameSpace, &parts);
   if (!node->IsValid() || node->m_objectName == nullptr ||
-      !OpenFolder(parts, parts.size(), parts.size()).Valid()) {
+      CachedFolder(parts, parts.size(), parts.size()) < 0) {
     delete node;
     return nullptr;
   }
@@ -249,7 +266,7 @@ int PersistentStorage::GetDataSize(PersistentStorageNode* node, unsigned long* s
   Place place;
   if (!Locate(node, false, &place)) return errno == ENOENT ? 1 : 0;
   uint64_t bytes = 0;
-  switch (storefiles::Inspect(place.folder.Get(), place.name, &bytes)) {
+  switch (storefiles::Inspect(place.folder, place.name, &bytes)) {
     case storefiles::ObjectState::kRegular:
       *size = static_cast<unsigned long>(bytes);
       return 1;
@@ -271,7 +288,7 @@ int PersistentStorage::GetData(PersistentStorageNode* node, unsigned char* buffe
   }
   unsigned long size = 0;
   storefiles::ReadResult read =
-      storefiles::ReadWholeFile(place.folder.Get(), place.name, buffer, *length, &size);
+      storefiles::ReadWholeFile(place.folder, place.name, buffer, *length, &size);
   *length = size;
   if (read == storefiles::ReadResult::kRead) m_index.Touch(place.folderKey, place.name, Now());
   // Only an absent file is an empty object: an unreadable one must not look
@@ -290,7 +307,7 @@ bool PersistentStorage::ReplaceObject(Place& place, const unsigned char* data,
     storefiles::Discard(scratch, name);
     return false;
   }
-  if (renameat(scratch, name.c_str(), place.folder.Get(), place.name.c_str()) != 0) {
+  if (renameat(scratch, name.c_str(), place.folder, place.name.c_str()) != 0) {
     int why = errno;
     storefiles::Discard(scratch, name);
     if (delta != 0) WriteRecord(total);
@@ -309,7 +326,7 @@ int PersistentStorage::SetData(PersistentStorageNode* node, const unsigned char*
   StoreLock lock(m_lockFd.Get());
   uint64_t total = ReadRecord(), old = 0;
   storefiles::ObjectState state =
-      located ? storefiles::Inspect(place.folder.Get(), place.name, &old)
+      located ? storefiles::Inspect(place.folder, place.name, &old)
               : storefiles::ObjectState::kFailed;
   if (state == storefiles::ObjectState::kForeign) errno = EEXIST;
   bool replaceable =
@@ -354,11 +371,11 @@ int PersistentStorage::RemoveNodeData(PersistentStorageNode* node) {
   if (!Locate(node, false, &place)) return 0;
   StoreLock lock(m_lockFd.Get());
   uint64_t total = ReadRecord(), size = 0;
-  if (storefiles::Inspect(place.folder.Get(), place.name, &size) !=
+  if (storefiles::Inspect(place.folder, place.name, &size) !=
       storefiles::ObjectState::kRegular)
     return 0;  // nothing to delete, or a link or folder that is no object
   if (size != 0 && !WriteRecord(total > size ? total - size : 0)) return 0;
-  if (unlinkat(place.folder.Get(), place.name.c_str(), 0) != 0) {
+  if (unlinkat(place.folder, place.name.c_str(), 0) != 0) {
     if (size != 0) WriteRecord(total);
     return 0;
   }

@@ -89,7 +89,7 @@ class PersistentStorage {
  private:
   // An object's folder, opened, and where it sits in the index.
   struct Place {
-    UniqueFd folder;
+    int folder = -1;        // borrowed from the store's folder cache
     std::string folderKey;  // "a/b": the folder below the root
     std::string name;       // the file inside it
   };
@@ -103,6 +103,9 @@ class PersistentStorage {
   bool Attach();
   // Walks parts[0..count) from the root, making the first `create` when missing.
   UniqueFd OpenFolder(const std::vector<std::string>& parts, size_t count, size_t create) const;
+  // The same folder kept open for the next operation (most go to the folder
+  // of the one before); -1 with errno set.
+  int CachedFolder(const std::vector<std::string>& parts, size_t count, size_t create);
   using ObjectVisit = std::function<void(const std::string& folder, const std::string& name,
                                          uint64_t size, int64_t accessed)>;
   // Every plain file in a namespace folder below the root, folders visited
@@ -127,5 +130,7 @@ class PersistentStorage {
   UniqueFd m_recordFd;
   StoreIndex m_index;
   ScratchArea m_scratch;
-  bool m_reopen = false;  // DeleteAll removed the root: the next use makes it again
+  bool m_reopen = false;
+  std::string m_folderKey;  // what m_folder is, "" when nothing is kept
+  UniqueFd m_folder;  // DeleteAll removed the root: the next use makes it again
 };
