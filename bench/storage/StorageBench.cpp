@@ -5,7 +5,8 @@
 //    create+write of as many files in the same layout;
 //  - asynchronous sets into a namespace of 1000 objects, against the same
 //    sets into a namespace of 10 (the namespace limit is checked for each);
-//  - the write that evicts one namespace of P objects, against P unlinks.
+//  - the write that evicts one namespace of P objects, against P unlinks;
+//  - opening a store, whose scan of the tree verifies the size record.
 // Each ratio comes from pairs of turns taken alternately, the order of each
 // pair swapped every time, so that both sides meet the same load of a shared
 // machine; counters give the median, min and max of the pairs' ratios and
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "harness/Library.h"
+#include "storage/PersistentStorage.h"
 #include "vorazaduz/SIFunctionTables.h"
 
 namespace {
@@ -238,6 +240,9 @@ void BM_EvictingWriteAgainstUnlinks(benchmark::State& state) {
     for (int pair = 0; pair < kPairs; ++pair) {
       std::string plain = s.PlainFolder("victim");
       for (int j = 0; j < perNameSpace; ++j) failed |= !Store::PlainWrite(plain + "/" + Name(j));
+      // Files on disk cost more to remove than files still in the cache (a
+      // disk mounted with discard trims their blocks): both sides' are on disk.
+      sync();
       pairs.Take([&] { failed |= !s.SyncSet("incoming", "obj"); },
                  [&] {
                    for (int j = 0; j < perNameSpace; ++j) unlink((plain + "/" + Name(j)).c_str());
@@ -259,6 +264,18 @@ void BM_EvictingWriteAgainstUnlinks(benchmark::State& state) {
   pairs.Report(state, "evicting_write", "unlinks", static_cast<double>(pairs.ratios.size()));
 }
 
+// Opening the store of state.range(0) objects (its files in the page cache):
+// the scan that verifies the record and learns every namespace's size.
+void BM_OpenScan(benchmark::State& state) {
+  const int objects = static_cast<int>(state.range(0));
+  StoreFor(objects, static_cast<int>(state.range(1)), false);
+  for (auto _ : state) {
+    PersistentStorage store(1ul << 30, 1ul << 30);
+    if (store.GetTotalDataSize() != objects * 1024) state.SkipWithError("the scan missed bytes");
+  }
+  state.SetItemsProcessed(state.iterations() * objects);
+}
+
 // Rates are per second of wall time: the engine thread waits for the disk
 // too.
 void Once(benchmark::internal::Benchmark* b) {
@@ -267,6 +284,7 @@ void Once(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_NewObjectSyncWrite)->Args({1000, 100})->Args({10000, 100})->Args({100000, 100})->Apply(Once);
 BENCHMARK(BM_AsyncSetByNameSpaceSize)->Args({1000, 100})->Args({10000, 100})->Args({100000, 100})->Apply(Once);
 BENCHMARK(BM_EvictingWriteAgainstUnlinks)->Args({1000, 100})->Args({10000, 100})->Args({100000, 100})->Apply(Once);
+BENCHMARK(BM_OpenScan)->Args({1000, 100})->Args({10000, 100})->Args({100000, 100})->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <new>
 
 #include "android/log.h"
@@ -351,7 +352,8 @@ int PersistentStorage::SetData(PersistentStorageNode* node, const unsigned char*
   int64_t delta = static_cast<int64_t>(length) - static_cast<int64_t>(old);
   if (!replaceable || !ReplaceObject(place, data, length, total, delta)) {
     int why = errno;
-    LogFailure("cannot write", located ? place.folderKey + "/" + place.name : node->m_nameSpace);
+    std::unique_ptr<char[]> location(node->GetLocation());
+    LogFailure("cannot write", location ? location.get() : "");
     errno = why;
     std::perror("\nWrite Failed\n");
     return 0;

@@ -14,6 +14,7 @@
 //  2. Each change of an object and of the record happens under the lock, the
 //     record read afresh, its write before the rename or unlink it counts
 //     (and undone when that fails): a failed record write changes nothing.
+//     An eviction's removals are counted by one write after them.
 //  3. Opening a store scans the tree once (the same scan fills the index)
 //     and rewrites the record when it differs from the bytes really stored.
 //  4. Every path is walked from the root's descriptor without following a

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "StoreFixture.h"
+#include "android/log.h"
 #include "storage/PersistentStorage.h"
 
 namespace {
@@ -162,10 +164,19 @@ TEST_F(StoreTest, PathsNeverLeaveOrAddressTheRoot) {
 
 TEST_F(StoreTest, NameWithSlashFailsAtWritingWithoutItsDirectory) {
   PersistentStorage store(100000, 10000);
+  std::vector<std::string> errors;
+  vz::androidlog::SetCapture([&](int priority, const std::string&, const std::string& text) {
+    if (priority == ANDROID_LOG_ERROR) errors.push_back(text);
+  });
   testing::internal::CaptureStderr();
   EXPECT_EQ(Set(store, "ns", "sub/obj", "v"), 0);
   std::string err = testing::internal::GetCapturedStderr();
+  vz::androidlog::SetCapture(nullptr);
   EXPECT_NE(err.find("\nWrite Failed\n"), std::string::npos) << err;
+  // One line in the system log says which path and why.
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("ns"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find(std::strerror(ENOENT)), std::string::npos) << errors[0];
   EXPECT_FALSE(Exists(At("ns/sub")));
   EXPECT_TRUE(storetest::ScratchFiles(Root()).empty());
   EXPECT_EQ(store.GetTotalDataSize(), 0);
