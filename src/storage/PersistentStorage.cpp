@@ -89,6 +89,13 @@ std::string Join(const std::vector<std::string>& parts, size_t count) {
 // The record holds a signed 32-bit count.
 uint64_t RecordValue(uint64_t total) { return total > INT32_MAX ? INT32_MAX : total; }
 
+// The total after a change; a count gone wrong behind the store's back
+// stops at 0 (the next open counts again).
+uint64_t Adjusted(uint64_t total, int64_t delta) {
+  int64_t after = static_cast<int64_t>(total) + delta;
+  return after < 0 ? 0 : static_cast<uint64_t>(after);
+}
+
 int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
 
 // One line in the system log for a store file that could not be changed.
@@ -303,8 +310,7 @@ bool PersistentStorage::ReplaceObject(Place& place, const unsigned char* data,
   if (scratch < 0) return false;
   std::string name = m_scratch.NextName();
   if (!storefiles::WriteNewFile(scratch, name, data, length)) return false;
-  uint64_t after = static_cast<uint64_t>(static_cast<int64_t>(total) + delta);
-  if (delta != 0 && !WriteRecord(after)) {
+  if (delta != 0 && !WriteRecord(Adjusted(total, delta))) {
     storefiles::Discard(scratch, name);
     return false;
   }
@@ -332,24 +338,11 @@ int PersistentStorage::SetData(PersistentStorageNode* node, const unsigned char*
   if (state == storefiles::ObjectState::kForeign) errno = EEXIST;
   bool replaceable =
       state == storefiles::ObjectState::kRegular || state == storefiles::ObjectState::kMissing;
-  std::vector<std::string> victims;
-  if (replaceable && static_cast<int64_t>(total) - static_cast<int64_t>(old) +
-                             static_cast<int64_t>(length) >
-                         static_cast<int64_t>(m_maxTotalSize)) {
-    if (m_cleanupState != 0) return 0;  // one eviction between resets
-    m_cleanupState = 2;
-    victims = m_index.Victims(m_nameSpaceLimit);
-    // Other namespaces go before the write; the written one's other objects
-    // only once the new value is in place, so a kill in between loses nothing.
-    uint64_t freed = 0;
-    bool evicted = Evict(victims, place.folderKey, &freed);
-    if (freed != 0) {
-      if (!WriteRecord(total - freed)) return 0;
-      total -= freed;
-    }
-    if (!evicted) return 0;
-  }
   int64_t delta = static_cast<int64_t>(length) - static_cast<int64_t>(old);
+  std::vector<std::string> victims;
+  if (replaceable && Adjusted(total, delta) > m_maxTotalSize &&
+      !MakeRoom(place.folderKey, &total, &victims))
+    return 0;
   if (!replaceable || !ReplaceObject(place, data, length, total, delta)) {
     int why = errno;
     std::unique_ptr<char[]> location(node->GetLocation());
@@ -363,9 +356,26 @@ int PersistentStorage::SetData(PersistentStorageNode* node, const unsigned char*
     if (victim != place.folderKey) continue;
     uint64_t freed = 0;
     RemoveFolderObjects(victim, place.name, &freed);
-    if (freed != 0) WriteRecord(total + delta - freed);
+    if (freed != 0) WriteRecord(Adjusted(total, delta - static_cast<int64_t>(freed)));
   }
   return 1;
+}
+
+bool PersistentStorage::MakeRoom(const std::string& folderKey, uint64_t* total,
+                                 std::vector<std::string>* victims) {
+  if (m_cleanupState != 0) return false;  // one eviction between resets
+  m_cleanupState = 2;
+  *victims = m_index.Victims(m_nameSpaceLimit);
+  // Other namespaces go before the write; the written one's other objects
+  // only once the new value is in place, so a kill in between loses nothing.
+  uint64_t freed = 0;
+  bool evicted = Evict(*victims, folderKey, &freed);
+  if (freed != 0) {
+    uint64_t after = Adjusted(*total, -static_cast<int64_t>(freed));
+    if (!WriteRecord(after)) return false;
+    *total = after;
+  }
+  return evicted;
 }
 
 int PersistentStorage::RemoveNodeData(PersistentStorageNode* node) {
@@ -376,7 +386,7 @@ int PersistentStorage::RemoveNodeData(PersistentStorageNode* node) {
   if (storefiles::Inspect(place.folder, place.name, &size) !=
       storefiles::ObjectState::kRegular)
     return 0;  // nothing to delete, or a link or folder that is no object
-  if (size != 0 && !WriteRecord(total > size ? total - size : 0)) return 0;
+  if (size != 0 && !WriteRecord(Adjusted(total, -static_cast<int64_t>(size)))) return 0;
   if (unlinkat(place.folder, place.name.c_str(), 0) != 0) {
     if (size != 0) WriteRecord(total);
     return 0;
@@ -415,8 +425,7 @@ int PersistentStorage::GetTotalDataSize() {
 int PersistentStorage::UpdateStorageSize(int delta) {
   if (!m_recordFd.Valid()) return 0;
   StoreLock lock(m_lockFd.Get());
-  int64_t total = static_cast<int64_t>(ReadRecord()) + delta;
-  return WriteRecord(total < 0 ? 0 : static_cast<uint64_t>(total)) ? 1 : 0;
+  return WriteRecord(Adjusted(ReadRecord(), delta)) ? 1 : 0;
 }
 
 int PersistentStorage::GetNameSpaceDataSize(const char* nameSpace, unsigned long* size) {
@@ -437,6 +446,6 @@ int PersistentStorage::RemoveNameSpace(const char* nameSpace) {
   uint64_t total = ReadRecord(), freed = 0;
   if (!OpenFolder(parts, parts.size(), 0).Valid()) return 0;
   bool removed = RemoveFolder(folderKey, &freed);
-  if (freed != 0) WriteRecord(total > freed ? total - freed : 0);
+  if (freed != 0) WriteRecord(Adjusted(total, -static_cast<int64_t>(freed)));
   return removed ? 1 : 0;
 }

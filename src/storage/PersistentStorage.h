@@ -116,6 +116,9 @@ class PersistentStorage {
   uint64_t Scan();
   uint64_t ReadRecord() const;
   bool WriteRecord(uint64_t total);
+  // Under the lock: evicts for a write into `folderKey` (at most once between
+  // resets), the namespaces chosen in *victims, *total lowered by what went.
+  bool MakeRoom(const std::string& folderKey, uint64_t* total, std::vector<std::string>* victims);
   // Under the lock. Removes the namespace folders in `victims` but `spare`,
   // stopping at the first that cannot go; bytes removed are added to *freed.
   bool Evict(const std::vector<std::string>& victims, const std::string& spare, uint64_t* freed);

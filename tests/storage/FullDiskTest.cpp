@@ -69,7 +69,9 @@ TEST_F(FullDiskTest, WriteThatFillsTheDiskLandsCountedOrFailsLeavingBothAlone) {
     const std::string old(7 * 4096, 'o');
     PersistentStorage store(1 << 20, 1 << 20);
     ASSERT_EQ(Set(store, "old", old), 1);
-    if (c.recordEmptied) ASSERT_EQ(truncate(At("storage.dat").c_str(), 0), 0);
+    if (c.recordEmptied) {
+      ASSERT_EQ(truncate(At("storage.dat").c_str(), 0), 0);
+    }
     int recordBefore = SizeRecord(Root());
     const std::string fill(FreeBytes(), 'n');
     ASSERT_GT(fill.size(), 0u);
