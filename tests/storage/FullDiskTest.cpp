@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "StoreFixture.h"
@@ -18,6 +17,7 @@
 namespace {
 
 using storetest::ReadAll;
+using storetest::Set;
 using storetest::SizeRecord;
 
 class FullDiskTest : public storetest::DataDirTest {
@@ -37,11 +37,6 @@ class FullDiskTest : public storetest::DataDirTest {
     DataDirTest::TearDown();
   }
 
-  int Set(PersistentStorage& store, const char* name, const std::string& bytes) {
-    std::unique_ptr<PersistentStorageNode> node(store.GetNode("ns", name));
-    return store.SetData(node.get(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                         bytes.size(), nullptr);
-  }
   unsigned long FreeBytes() {
     struct statvfs vfs;
     return statvfs(Root().c_str(), &vfs) == 0 ? vfs.f_bavail * vfs.f_frsize : 0;
@@ -68,7 +63,7 @@ TEST_F(FullDiskTest, WriteThatFillsTheDiskLandsCountedOrFailsLeavingBothAlone) {
     storetest::RemoveTree(Root());
     const std::string old(7 * 4096, 'o');
     PersistentStorage store(1 << 20, 1 << 20);
-    ASSERT_EQ(Set(store, "old", old), 1);
+    ASSERT_EQ(Set(store, "ns", "old", old), 1);
     if (c.recordEmptied) {
       ASSERT_EQ(truncate(At("storage.dat").c_str(), 0), 0);
     }
@@ -76,7 +71,7 @@ TEST_F(FullDiskTest, WriteThatFillsTheDiskLandsCountedOrFailsLeavingBothAlone) {
     const std::string fill(FreeBytes(), 'n');
     ASSERT_GT(fill.size(), 0u);
     testing::internal::CaptureStderr();
-    int done = Set(store, "new", fill);
+    int done = Set(store, "ns", "new", fill);
     testing::internal::GetCapturedStderr();
     std::string stored = ReadAll(At("ns/new"));
     std::printf("%s: write of %zu bytes %s; record %d for %zu bytes stored\n", c.what, fill.size(),

@@ -14,6 +14,7 @@ namespace {
 
 using storetest::Exists;
 using storetest::ReadAll;
+using storetest::Set;
 using storetest::SizeRecord;
 using NodePtr = std::unique_ptr<PersistentStorageNode>;
 
@@ -24,11 +25,6 @@ class HostileTreeTest : public storetest::DataDirTest {
     m_outside = m_dataDir + "/outside";
     ASSERT_EQ(mkdir(m_outside.c_str(), 0777), 0);
     storetest::WriteAll(m_outside + "/obj", "outside");
-  }
-  int Set(PersistentStorage& store, const char* ns, const char* name, const std::string& bytes) {
-    NodePtr node(store.GetNode(ns, name));
-    return store.SetData(node.get(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                         bytes.size(), nullptr);
   }
   bool IsLink(const std::string& path) {
     struct stat st;

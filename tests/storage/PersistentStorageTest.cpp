@@ -20,19 +20,12 @@ using storetest::Entries;
 using storetest::Exists;
 using storetest::IsDir;
 using storetest::ReadAll;
+using storetest::Set;
 using storetest::SizeRecord;
 
 using NodePtr = std::unique_ptr<PersistentStorageNode>;
 
-class StoreTest : public storetest::DataDirTest {
- protected:
-  // Writes `bytes` to the object; the result of SetData.
-  int Set(PersistentStorage& store, const char* ns, const char* name, const std::string& bytes) {
-    NodePtr node(store.GetNode(ns, name));
-    return store.SetData(node.get(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                         bytes.size(), nullptr);
-  }
-};
+class StoreTest : public storetest::DataDirTest {};
 
 mode_t ModeOf(const std::string& path) {
   struct stat st;

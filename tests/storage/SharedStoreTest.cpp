@@ -18,14 +18,10 @@
 namespace {
 
 using storetest::Entries;
+using storetest::Set;
 using storetest::SizeRecord;
 using NodePtr = std::unique_ptr<PersistentStorageNode>;
 
-int Set(PersistentStorage& store, const char* ns, const char* name, const std::string& bytes) {
-  NodePtr node(store.GetNode(ns, name));
-  return store.SetData(node.get(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                       bytes.size(), nullptr);
-}
 
 class SharedStoreTest : public storetest::DataDirTest {};
 

@@ -12,7 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
+
+#include "storage/PersistentStorage.h"
 
 namespace storetest {
 
@@ -26,6 +29,13 @@ void DataDirTest::SetUp() {
 void DataDirTest::TearDown() {
   unsetenv("VZ_DATA_DIR");
   if (!m_dataDir.empty()) RemoveTree(m_dataDir);
+}
+
+int Set(PersistentStorage& store, const char* nameSpace, const char* name,
+        const std::string& bytes) {
+  std::unique_ptr<PersistentStorageNode> node(store.GetNode(nameSpace, name));
+  return store.SetData(node.get(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                       bytes.size(), nullptr);
 }
 
 bool Exists(const std::string& path) {

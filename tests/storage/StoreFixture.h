@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class PersistentStorage;
+
 namespace storetest {
 
 class DataDirTest : public ::testing::Test {
@@ -19,6 +21,10 @@ class DataDirTest : public ::testing::Test {
 
   std::string m_dataDir;
 };
+
+// Writes `bytes` to the object through a node of its own; SetData's result.
+int Set(PersistentStorage& store, const char* nameSpace, const char* name,
+        const std::string& bytes);
 
 bool Exists(const std::string& path);
 bool IsDir(const std::string& path);
