@@ -205,8 +205,9 @@ void PersistentStorage::Close() {
 }
 
 // A root that was removed (by DeleteAll here or in another process sharing
-// it) is made again before the next use; a live root costs one fstat. A root
-// that could not be made at construction is not tried again.
+// it) is made again before the next use; checked whenever the kept folder
+// cannot serve. A root that could not be made at construction is not tried
+// again.
 bool PersistentStorage::Attach() {
   struct stat st;
   if (m_rootFd.Valid()) {

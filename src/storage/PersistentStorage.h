@@ -58,9 +58,10 @@ class PersistentStorage {
   PersistentStorage(const PersistentStorage&) = delete;
   PersistentStorage& operator=(const PersistentStorage&) = delete;
 
-  // A new node for the object, or null when either text is missing or the
+  // A new node for the object, or null when either text is missing, the
   // path would leave the root or address the root, the size record or a
-  // folder the listing hides. Creates the namespace's directory.
+  // folder the listing hides, or a link stands on the namespace's path.
+  // Creates the namespace's directory.
   PersistentStorageNode* GetNode(const char* nameSpace, const char* name);
 
   int GetDataSize(PersistentStorageNode* node, unsigned long* size);
