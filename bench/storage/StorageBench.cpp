@@ -1,282 +1,290 @@
-// 10 000 objects of 1 KiB in 100 namespaces: writes, size queries and reads
-// through the library's synchronous and asynchronous calls (one tick per
-// namespace's batch of 100 requests), next to plain POSIX loops over the same
-// number of files in the same layout.
+// The store's bookkeeping against what the file system itself costs, for
+// stores of 1k, 10k and 100k objects of 1 KiB (the object count and the
+// objects per namespace are each benchmark's arguments):
+//  - new objects written with the synchronous call, against a plain
+//    create+write of as many files in the same layout;
+//  - asynchronous sets into a namespace of 1000 objects, against the same
+//    sets into a namespace of 10 (the namespace limit is checked for each);
+//  - the write that evicts one namespace of P objects, against P unlinks;
+//  - opening a store, whose scan of the tree verifies the size record.
+// Each ratio comes from pairs of turns taken alternately, the order of each
+// pair swapped every time, so that both sides meet the same load of a shared
+// machine; counters give the median, min and max of the pairs' ratios and
+// each side's rate. Place TMPDIR on the file system to be measured (a disk:
+// a tmpfs hides the journal's cost).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "harness/Library.h"
+#include "storage/PersistentStorage.h"
 #include "vorazaduz/SIFunctionTables.h"
 
 namespace {
 
-const int kNameSpaces = 100;
-const int kObjectsPerNameSpace = 100;
-const int kObjects = kNameSpaces * kObjectsPerNameSpace;
 const std::string kValue(1024, 'v');
 const unsigned char* Value() { return reinterpret_cast<const unsigned char*>(kValue.data()); }
+const int kSmallNameSpace = 10, kLargeNameSpace = 1000;
+const int kPairs = 9;  // turns per side, at least
 
-std::string NameSpace(int i) { return "bench/ns" + std::to_string(i); }
 std::string Name(int j) { return "obj" + std::to_string(j); }
 
-// The library, a data directory for it, and one for the plain loops.
-struct Fixture {
-  Fixture() {
+// Seconds of wall time that `turn` takes.
+template <class Turn>
+double Timed(Turn turn) {
+  auto start = std::chrono::steady_clock::now();
+  turn();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The ratios of pairs of turns (store over plain), and each side's seconds.
+struct Pairs {
+  template <class StoreTurn, class PlainTurn>
+  void Take(StoreTurn storeTurn, PlainTurn plainTurn) {
+    double store = 0, plain = 0;
+    if (ratios.size() % 2 == 0) {
+      store = Timed(storeTurn);
+      plain = Timed(plainTurn);
+    } else {
+      plain = Timed(plainTurn);
+      store = Timed(storeTurn);
+    }
+    storeSeconds += store;
+    plainSeconds += plain;
+    ratios.push_back(store / plain);
+  }
+  // Counters: "<name>_per_s" rates for `items` per side, the ratio's spread.
+  void Report(benchmark::State& state, const char* storeName, const char* plainName,
+              double items) {
+    std::sort(ratios.begin(), ratios.end());
+    state.counters[std::string(storeName) + "_per_s"] = items / storeSeconds;
+    state.counters[std::string(plainName) + "_per_s"] = items / plainSeconds;
+    state.counters["ratio"] = ratios[ratios.size() / 2];
+    state.counters["ratio_min"] = ratios.front();
+    state.counters["ratio_max"] = ratios.back();
+  }
+  std::vector<double> ratios;
+  double storeSeconds = 0, plainSeconds = 0;
+};
+
+// The library over a data directory of its own, a plain tree beside it, and
+// the store filled with `objects` objects in namespaces of `perNameSpace`.
+// The total limit is the bytes filled: one more object makes room by
+// evicting one namespace. With `probes`, one namespace of 10 and one of 1000
+// objects more, and a namespace limit that lets every set into them pass.
+class Store {
+ public:
+  Store(int objects, int perNameSpace, bool probes) : m_perNameSpace(perNameSpace) {
     const char* tmp = std::getenv("TMPDIR");
-    dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vz-bench-store-XXXXXX";
-    if (mkdtemp(&dir[0]) == nullptr) std::abort();
-    setenv("VZ_DATA_DIR", dir.c_str(), 1);
-    h.host.storageTotalLimit = 64 << 20;
-    h.host.storageNameSpaceLimit = 1 << 20;
+    m_dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vz-bench-store-XXXXXX";
+    if (mkdtemp(&m_dir[0]) == nullptr) std::abort();
+    setenv("VZ_DATA_DIR", m_dir.c_str(), 1);
+    setenv("VZ_LOG", "off", 1);
+    int filled = objects + (probes ? kSmallNameSpace + kLargeNameSpace : 0);
+    h.host.storageTotalLimit = objects == 0 ? 1ul << 30 : static_cast<unsigned long>(filled) * 1024;
+    h.host.storageNameSpaceLimit =
+        probes ? 1ul << 30 : static_cast<unsigned long>(perNameSpace) * 1024;
     if (!h.Start()) std::abort();
     t = &h.library.T().initDataAccessFncsTable;
-    plain = dir + "/plain";
-    mkdir(plain.c_str(), 0777);
-    for (int i = 0; i < kNameSpaces; ++i) mkdir((plain + "/ns" + std::to_string(i)).c_str(), 0777);
-    // Both trees are filled before any measurement, so every benchmark finds
-    // its files whatever the order, and writes on both sides replace files
-    // that exist; sync() keeps this burst's writeback out of the figures.
-    for (int i = 0; i < kNameSpaces; ++i)
-      for (int j = 0; j < kObjectsPerNameSpace; ++j)
-        if (!PlainWrite(i, Name(j)) || !SyncSet(i, Name(j))) std::abort();
-    sync();
+    m_plain = m_dir + "/plain";
+    mkdir(m_plain.c_str(), 0777);
+    for (int i = 0; i * perNameSpace < objects; ++i) Fill(NameSpace(i), perNameSpace);
+    if (probes) {
+      Fill("probe/small", kSmallNameSpace);
+      Fill("probe/large", kLargeNameSpace);
+    }
+    sync();  // the fill's writeback stays out of the figures
   }
-  ~Fixture() {
+  ~Store() {
     h.library.Stop();
     nftw(
-        dir.c_str(),
-        [](const char* p, const struct stat*, int, struct FTW*) { return std::remove(p); }, 16,
+        m_dir.c_str(),
+        [](const char* p, const struct stat*, int, struct FTW*) { return std::remove(p); }, 64,
         FTW_DEPTH | FTW_PHYS);
   }
-  std::string PlainPath(int i, int j) const { return PlainPath(i, Name(j)); }
-  std::string PlainPath(int i, const std::string& name) const {
-    return plain + "/ns" + std::to_string(i) + "/" + name;
+
+  std::string NameSpace(int i) const { return "bench/ns" + std::to_string(i); }
+  void Fill(const std::string& nameSpace, int count) {
+    for (int j = 0; j < count; ++j)
+      if (!SyncSet(nameSpace, Name(j))) std::abort();
   }
-  bool PlainWrite(int i, const std::string& name) const {
-    int fd = open(PlainPath(i, name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0664);
+  bool SyncSet(const std::string& nameSpace, const std::string& name) {
+    return t->SI_SetPersistentDataSync(h.Handle(), nameSpace.c_str(), name.c_str(), Value(),
+                                       kValue.size()) == 1;
+  }
+  bool SyncDelete(const std::string& nameSpace, const std::string& name) {
+    return t->SI_SetPersistentDataSync(h.Handle(), nameSpace.c_str(), name.c_str(), nullptr, 0) ==
+           1;
+  }
+  bool Exists(const std::string& nameSpace) const {
+    struct stat st;
+    return stat((m_dir + "/lumarin/sharedobjects/" + nameSpace).c_str(), &st) == 0;
+  }
+  // A plain folder of the plain tree, made when missing.
+  std::string PlainFolder(const std::string& name) const {
+    std::string folder = m_plain + "/" + name;
+    mkdir(folder.c_str(), 0777);
+    return folder;
+  }
+  static bool PlainWrite(const std::string& path) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0664);
     bool written =
         fd >= 0 && write(fd, kValue.data(), kValue.size()) == static_cast<ssize_t>(kValue.size());
     if (fd >= 0) close(fd);
     return written;
   }
-  // Removes a file of both trees, the object through the store.
-  bool Remove(int i, const std::string& name) {
-    return unlink(PlainPath(i, name).c_str()) == 0 &&
-           t->SI_SetPersistentDataSync(h.Handle(), NameSpace(i).c_str(), name.c_str(), nullptr,
-                                       0) == 1;
-  }
-  bool SyncSet(int i, const std::string& name) {
-    return t->SI_SetPersistentDataSync(h.Handle(), NameSpace(i).c_str(), name.c_str(), Value(),
-                                       kValue.size()) == 1;
-  }
+  int PerNameSpace() const { return m_perNameSpace; }
 
-  std::string dir, plain;
   vzh::Harness h;
   SI_DataAccessFncs* t = nullptr;
+
+ private:
+  std::string m_dir, m_plain;
+  int m_perNameSpace;
 };
 
-Fixture& F() {
-  static Fixture fixture;
-  return fixture;
+// One store at a time, kept while the arguments stay the same.
+std::unique_ptr<Store> g_store;
+std::vector<int> g_storeKey;
+
+void DropStore() {
+  g_store.reset();
+  g_storeKey.clear();
 }
 
-template <class Op>
-void ForEachObject(benchmark::State& state, Op op) {
-  for (auto _ : state) {
-    for (int i = 0; i < kNameSpaces; ++i)
-      for (int j = 0; j < kObjectsPerNameSpace; ++j) op(i, j);
+Store& StoreFor(int objects, int perNameSpace, bool probes) {
+  std::vector<int> wanted = {objects, perNameSpace, probes ? 1 : 0};
+  if (!g_store || g_storeKey != wanted) {
+    DropStore();
+    g_store.reset(new Store(objects, perNameSpace, probes));
+    g_storeKey = wanted;
   }
-  state.SetItemsProcessed(state.iterations() * kObjects);
+  return *g_store;
 }
 
-// Queues one namespace's batch of requests, then one tick carries it out.
-template <class Queue>
-void ForEachBatch(benchmark::State& state, Queue queue) {
-  Fixture& f = F();
-  int answered = 0;
-  f.h.engine.onSharedObjectDone = [&](unsigned long, unsigned long, int status) {
-    if (status == 1 || status == 2 || status == 4) ++answered;
-  };
-  for (auto _ : state) {
-    for (int i = 0; i < kNameSpaces; ++i) {
-      for (int j = 0; j < kObjectsPerNameSpace; ++j) queue(i, j);
-      f.h.Tick();
-    }
-  }
-  f.h.engine.onSharedObjectDone = nullptr;
-  f.h.engine.ClearRecords();
-  if (answered != state.iterations() * kObjects) state.SkipWithError("a request failed");
-  state.SetItemsProcessed(state.iterations() * kObjects);
-}
-
-void BM_PlainWrite(benchmark::State& state) {
-  ForEachObject(state, [&](int i, int j) {
-    if (!F().PlainWrite(i, Name(j))) state.SkipWithError("plain write failed");
-  });
-}
-
-// The same writes made safe against a crash the way the store makes them:
-// a scratch file renamed over the object.
-void BM_PlainAtomicWrite(benchmark::State& state) {
-  Fixture& f = F();
-  std::string scratch = f.plain + "/.scratch";
-  ForEachObject(state, [&](int i, int j) {
-    int fd = open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0664);
-    if (fd < 0 || write(fd, kValue.data(), kValue.size()) != static_cast<ssize_t>(kValue.size()))
-      state.SkipWithError("plain write failed");
-    close(fd);
-    if (rename(scratch.c_str(), f.PlainPath(i, j).c_str()) != 0)
-      state.SkipWithError("rename failed");
-  });
-}
-
-void BM_PlainStat(benchmark::State& state) {
-  Fixture& f = F();
-  ForEachObject(state, [&](int i, int j) {
-    struct stat st;
-    if (stat(f.PlainPath(i, j).c_str(), &st) != 0) state.SkipWithError("plain stat failed");
-  });
-}
-
-void BM_PlainRead(benchmark::State& state) {
-  Fixture& f = F();
-  char buffer[1024];
-  ForEachObject(state, [&](int i, int j) {
-    int fd = open(f.PlainPath(i, j).c_str(), O_RDONLY);
-    if (fd < 0 || read(fd, buffer, sizeof buffer) != static_cast<ssize_t>(sizeof buffer))
-      state.SkipWithError("plain read failed");
-    close(fd);
-  });
-}
-
-void BM_SyncSet(benchmark::State& state) {
-  ForEachObject(state, [&](int i, int j) {
-    if (!F().SyncSet(i, Name(j))) state.SkipWithError("set failed");
-  });
-}
-
-// Seconds of wall time that `loop` takes.
-template <class Loop>
-double Timed(Loop loop) {
-  auto start = std::chrono::steady_clock::now();
-  loop();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The synchronous writes and the plain loop taken in turns, one namespace's
-// 100 files at a time, alternating which goes first: on a shared machine the
-// disk's load changes from second to second, and only turns this short see
-// the same conditions. "ratio" is the store's time over the plain loop's.
-// Argument 0 replaces the existing files; 1 writes new ones in every pass,
-// where each store write also replaces the size record. New files are
-// removed after each pass, untimed, so no other benchmark finds more files.
-void BM_SyncSetAgainstPlainWrite(benchmark::State& state) {
-  Fixture& f = F();
-  double plain = 0, store = 0;
+// Writes state.range(0) new objects into an empty store, namespaces of
+// state.range(1), with the synchronous call; the plain side creates and
+// writes as many files in folders of the same size. A pair is one
+// namespace's worth, at most 100 objects.
+void BM_NewObjectSyncWrite(benchmark::State& state) {
+  const int objects = static_cast<int>(state.range(0)), perNameSpace = static_cast<int>(state.range(1));
+  const int turn = std::min(perNameSpace, 100);
+  DropStore();  // every object written is new
+  Store& s = StoreFor(0, perNameSpace, false);
+  Pairs pairs;
   bool failed = false;
   for (auto _ : state) {
-    const std::string prefix = state.range(0) == 0 ? "" : "new_";
-    for (int i = 0; i < kNameSpaces; ++i) {
-      auto plainTurn = [&] {
-        for (int j = 0; j < kObjectsPerNameSpace; ++j) failed |= !f.PlainWrite(i, prefix + Name(j));
-      };
-      auto storeTurn = [&] {
-        for (int j = 0; j < kObjectsPerNameSpace; ++j) failed |= !f.SyncSet(i, prefix + Name(j));
-      };
-      if (i % 2 == 0) {
-        plain += Timed(plainTurn);
-        store += Timed(storeTurn);
-      } else {
-        store += Timed(storeTurn);
-        plain += Timed(plainTurn);
-      }
-    }
-    if (!prefix.empty()) {
-      state.PauseTiming();
-      for (int i = 0; i < kNameSpaces; ++i)
-        for (int j = 0; j < kObjectsPerNameSpace; ++j) failed |= !f.Remove(i, prefix + Name(j));
-      state.ResumeTiming();
+    for (int first = 0; first < objects; first += turn) {
+      int folder = first / perNameSpace;
+      std::string nameSpace = s.NameSpace(folder), plain = s.PlainFolder("ns" + std::to_string(folder));
+      pairs.Take(
+          [&] {
+            for (int j = first; j < first + turn; ++j) failed |= !s.SyncSet(nameSpace, Name(j));
+          },
+          [&] {
+            for (int j = first; j < first + turn; ++j) failed |= !Store::PlainWrite(plain + "/" + Name(j));
+          });
     }
   }
   if (failed) state.SkipWithError("a write failed");
-  double objects = static_cast<double>(state.iterations()) * kObjects;
-  state.counters["plain_per_s"] = objects / plain;
-  state.counters["sync_per_s"] = objects / store;
-  state.counters["ratio"] = store / plain;
+  pairs.Report(state, "sync", "plain", static_cast<double>(state.iterations()) * objects);
 }
 
-void BM_SyncSize(benchmark::State& state) {
-  Fixture& f = F();
-  ForEachObject(state, [&](int i, int j) {
-    unsigned long size = 0;
-    if (!f.t->SI_GetPersistentDataSizeSync(f.h.Handle(), NameSpace(i).c_str(), Name(j).c_str(),
-                                           &size) ||
-        size != kValue.size())
-      state.SkipWithError("size failed");
-  });
+// Asynchronous replacing sets of 100 objects, one tick each, into the
+// namespace of 10 objects and into the one of 1000, in a store that holds
+// state.range(0) objects besides.
+void BM_AsyncSetByNameSpaceSize(benchmark::State& state) {
+  Store& s = StoreFor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), true);
+  int answered = 0;
+  s.h.engine.onSharedObjectDone = [&](unsigned long, unsigned long, int status) {
+    answered += status == 4 ? 1 : 0;
+  };
+  auto sets = [&](const char* nameSpace, int objects) {
+    return [&s, nameSpace, objects] {
+      for (int j = 0; j < 100; ++j)
+        s.t->SI_SetPersistentData(s.h.Handle(), nameSpace, Name(j % objects).c_str(), Value(),
+                                  kValue.size(), j);
+      s.h.Tick();
+    };
+  };
+  Pairs pairs;
+  for (auto _ : state)
+    for (int pair = 0; pair < 2 * kPairs; ++pair)
+      pairs.Take(sets("probe/large", kLargeNameSpace), sets("probe/small", kSmallNameSpace));
+  s.h.engine.onSharedObjectDone = nullptr;
+  s.h.engine.ClearRecords();
+  if (answered != static_cast<int>(pairs.ratios.size()) * 200) state.SkipWithError("a set failed");
+  pairs.Report(state, "set_in_1000", "set_in_10", static_cast<double>(pairs.ratios.size()) * 100);
 }
 
-void BM_SyncGet(benchmark::State& state) {
-  Fixture& f = F();
-  unsigned char buffer[1024];
-  ForEachObject(state, [&](int i, int j) {
-    unsigned long length = sizeof buffer;
-    if (!f.t->SI_GetPersistentDataSync(f.h.Handle(), NameSpace(i).c_str(), Name(j).c_str(), buffer,
-                                       &length) ||
-        length != sizeof buffer)
-      state.SkipWithError("get failed");
-  });
+// The write that finds the store full and evicts the least recently used
+// namespace (state.range(1) objects), against unlinking as many plain files
+// and their folder. The namespace and the plain folder are filled again
+// between pairs, untimed, and the engine's reset allows the next eviction.
+void BM_EvictingWriteAgainstUnlinks(benchmark::State& state) {
+  const int objects = static_cast<int>(state.range(0)), perNameSpace = static_cast<int>(state.range(1));
+  Store& s = StoreFor(objects, perNameSpace, false);
+  bool failed = false;
+  Pairs pairs;
+  for (auto _ : state) {
+    for (int pair = 0; pair < kPairs; ++pair) {
+      std::string plain = s.PlainFolder("victim");
+      for (int j = 0; j < perNameSpace; ++j) failed |= !Store::PlainWrite(plain + "/" + Name(j));
+      // Files on disk cost more to remove than files still in the cache (a
+      // disk mounted with discard trims their blocks): both sides' are on disk.
+      sync();
+      pairs.Take([&] { failed |= !s.SyncSet("incoming", "obj"); },
+                 [&] {
+                   for (int j = 0; j < perNameSpace; ++j) unlink((plain + "/" + Name(j)).c_str());
+                   rmdir(plain.c_str());
+                 });
+      // Back to a full store: the incoming object goes, the victim comes back.
+      failed |= !s.SyncDelete("incoming", "obj");
+      int victims = 0;
+      for (int i = 0; i * perNameSpace < objects; ++i) {
+        if (s.Exists(s.NameSpace(i))) continue;
+        s.Fill(s.NameSpace(i), perNameSpace);
+        ++victims;
+      }
+      failed |= victims != 1;
+      s.h.library.Reset();
+    }
+  }
+  if (failed) state.SkipWithError("a write failed or evicted other than one namespace");
+  pairs.Report(state, "evicting_write", "unlinks", static_cast<double>(pairs.ratios.size()));
 }
 
-void BM_AsyncSet(benchmark::State& state) {
-  Fixture& f = F();
-  ForEachBatch(state, [&](int i, int j) {
-    f.t->SI_SetPersistentData(f.h.Handle(), NameSpace(i).c_str(), Name(j).c_str(), Value(),
-                              kValue.size(), j);
-  });
+// Opening the store of state.range(0) objects (its files in the page cache):
+// the scan that verifies the record and learns every namespace's size.
+void BM_OpenScan(benchmark::State& state) {
+  const int objects = static_cast<int>(state.range(0));
+  StoreFor(objects, static_cast<int>(state.range(1)), false);
+  for (auto _ : state) {
+    PersistentStorage store(1ul << 30, 1ul << 30);
+    if (store.GetTotalDataSize() != objects * 1024) state.SkipWithError("the scan missed bytes");
+  }
+  state.SetItemsProcessed(state.iterations() * objects);
 }
 
-void BM_AsyncSize(benchmark::State& state) {
-  Fixture& f = F();
-  ForEachBatch(state, [&](int i, int j) {
-    f.t->SI_GetPersistentDataSize(f.h.Handle(), NameSpace(i).c_str(), Name(j).c_str(), j);
-  });
+// Rates are per second of wall time: the engine thread waits for the disk
+// too.
+void Once(benchmark::internal::Benchmark* b) {
+  b->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
-
-void BM_AsyncGet(benchmark::State& state) {
-  Fixture& f = F();
-  static unsigned char buffers[kObjectsPerNameSpace][1024];
-  ForEachBatch(state, [&](int i, int j) {
-    f.t->SI_GetPersistentData(f.h.Handle(), NameSpace(i).c_str(), Name(j).c_str(), buffers[j],
-                              sizeof buffers[j], j);
-  });
-}
-
-// Rates are per second of wall time: the engine thread waits for the disk too.
-BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_PlainAtomicWrite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_SyncSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_SyncSetAgainstPlainWrite)
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->UseRealTime();
-BENCHMARK(BM_AsyncSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_PlainStat)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_SyncSize)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_AsyncSize)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_SyncGet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_AsyncGet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_NewObjectSyncWrite)->Args({1000, 100})->Args({10000, 100})->Args({100000, 100})->Apply(Once);
+BENCHMARK(BM_AsyncSetByNameSpaceSize)->Args({1000, 100})->Args({10000, 100})->Args({100000, 100})->Apply(Once);
+BENCHMARK(BM_EvictingWriteAgainstUnlinks)->Args({1000, 100})->Args({10000, 100})->Args({100000, 100})->Apply(Once);
+BENCHMARK(BM_OpenScan)->Args({1000, 100})->Args({10000, 100})->Args({100000, 100})->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -50,8 +50,8 @@ bool Normalize(const std::string& location, std::vector<std::string>* parts) {
 }
 
 // The node's path, taken apart, stays below the root and names neither the
-// size record nor the scratch folder; its namespace folder, which GetNode
-// made, resolves inside the root.
+// size record (nor a folder in its place) nor the scratch folder; its
+// namespace folder, which GetNode made, resolves inside the root.
 void CheckInside(PersistentStorage& store, PersistentStorageNode* node) {
   char* location = node->GetLocation();
   Check(location != nullptr);
@@ -59,7 +59,7 @@ void CheckInside(PersistentStorage& store, PersistentStorageNode* node) {
   Check(Normalize(location, &parts));
   delete[] location;
   Check(parts.size() >= 2);  // a file inside a namespace folder, never a folder itself
-  Check(parts[0].compare(0, 8, ".pending") != 0);
+  Check(parts[0].compare(0, 8, ".pending") != 0 && parts[0] != "storage.dat");
   std::string root = RealPath(store.m_rootDirectory);
   std::string folder = RealPath(store.m_rootDirectory + "/" + node->m_nameSpace);
   Check(!root.empty() && folder.size() > root.size() && folder.compare(0, root.size() + 1, root + "/") == 0);
@@ -74,6 +74,9 @@ void RoundTrip(PersistentStorage& store, PersistentStorageNode* node) {
   Check(std::memcmp(back, kValue, sizeof kValue) == 0);
   Check(store.GetTotalDataSize() == static_cast<int>(sizeof kValue));
   Check(store.RemoveNodeData(node) == 1 && store.GetTotalDataSize() == 0);
+  struct stat record;
+  Check(stat((store.m_rootDirectory + "/storage.dat").c_str(), &record) == 0 &&
+        S_ISREG(record.st_mode) && record.st_size == 4);
 }
 
 }  // namespace

@@ -5,11 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <memory>
+#include <new>
 
+#include "android/log.h"
 #include "storage/StoreFiles.h"
+#include "storage/StoreLock.h"
 #include "util/FileOperations.h"
 #include "util/Settings.h"
 #include "util/StringHelpers.h"
@@ -19,8 +25,8 @@ char PERSISTENCE_TOTAL_SIZE_FILE[1024];
 
 namespace {
 
-const char kScratchFolder[] = ".pending";  // the listing never visits "." folders
 const char kSizeRecord[] = "storage.dat";
+const char kLockFile[] = ".lock";  // beside the record; hidden from the listing
 
 // Calls `visit` with each "/"-separated part of `text`, empty ones included.
 template <class Visit>
@@ -36,64 +42,77 @@ void ForEachPart(const char* text, Visit visit) {
 }
 
 // A namespace names a real directory below the root: no ".." part, no part
-// hidden from the listing (the scratch folder is one), and at least one part
-// that is not empty (otherwise it would be the root, where the size record lives).
+// hidden from the listing (the scratch folder is one), at least one part that
+// is not empty (otherwise it would be the root, where the size record lives),
+// and a first folder other than the size record's name.
 bool IsSafeNameSpace(const char* nameSpace) {
-  bool safe = true, named = false;
+  bool safe = true;
+  std::string first;
   ForEachPart(nameSpace, [&](const std::string& part) {
     if (!part.empty() && part[0] == '.') safe = false;
-    if (!part.empty()) named = true;
+    if (first.empty()) first = part;
   });
-  return safe && named;
+  return safe && !first.empty() && first != kSizeRecord;
 }
 
-// A name stays inside its namespace: no ".." part, and something other than
-// empty and "." parts, which would name the namespace's directory itself.
+// A name stays inside its namespace: no ".." part, no folder on the way that
+// the listing hides, and a last part that names a file (not empty, not ".",
+// which would name a folder).
 bool IsSafeName(const char* name) {
-  bool safe = true, named = false;
-  ForEachPart(name, [&](const std::string& part) {
-    if (part == "..") safe = false;
-    if (!part.empty() && part != ".") named = true;
-  });
-  return safe && named;
-}
-
-void EncodeTotal(int total, unsigned char out[4]) {
-  uint32_t v = static_cast<uint32_t>(total);
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-int DecodeTotal(const unsigned char in[4]) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(in[i]) << (8 * i);
-  return static_cast<int>(v);
-}
-
-// The first four bytes of the size record; 0 when it is missing or shorter.
-int ReadSizeRecord(const char* path) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  unsigned char bytes[4];
-  size_t got = 0;
-  while (got < sizeof bytes) {
-    ssize_t n = read(fd, bytes + got, sizeof bytes - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
+  std::vector<std::string> parts;
+  ForEachPart(name, [&](const std::string& part) { parts.push_back(part); });
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i] == "..") return false;
+    if (i + 1 < parts.size() && !parts[i].empty() && parts[i][0] == '.' && parts[i] != ".")
+      return false;
   }
-  close(fd);
-  return got == sizeof bytes ? DecodeTotal(bytes) : 0;
+  return !parts.back().empty() && parts.back() != ".";
 }
 
-// Scratch files a killed process left behind; also a scratch path that is
-// not a plain directory (a link could lead writes outside the root).
-void RemoveScratchLeftovers(const std::string& scratch) {
-  struct stat st;
-  if (lstat(scratch.c_str(), &st) != 0) return;
-  if (S_ISDIR(st.st_mode))
-    FileOperations::RemoveDir(scratch.c_str());
-  else
-    unlink(scratch.c_str());
+// The folders and file a path names, "." and empty parts dropped; false for
+// a ".." part (nodes from GetNode never have one, nor do listed ones).
+bool Split(const char* text, std::vector<std::string>* parts) {
+  bool safe = true;
+  ForEachPart(text, [&](const std::string& part) {
+    if (part == "..") safe = false;
+    if (!part.empty() && part != ".") parts->push_back(part);
+  });
+  return safe;
+}
+
+std::string Join(const std::vector<std::string>& parts, size_t count) {
+  std::string joined;
+  for (size_t i = 0; i < count; ++i) joined += (i == 0 ? "" : "/") + parts[i];
+  return joined;
+}
+
+// The record holds a signed 32-bit count.
+uint64_t RecordValue(uint64_t total) { return total > INT32_MAX ? INT32_MAX : total; }
+
+// The total after a change; a count gone wrong behind the store's back
+// stops at 0 (the next open counts again).
+uint64_t Adjusted(uint64_t total, int64_t delta) {
+  int64_t after = static_cast<int64_t>(total) + delta;
+  return after < 0 ? 0 : static_cast<uint64_t>(after);
+}
+
+int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
+
+// One line in the system log for a store file that could not be changed.
+void LogFailure(const char* what, const std::string& where) {
+  int why = errno;
+  __android_log_print(ANDROID_LOG_ERROR, "lumarin##", "shared objects: %s %s: %s", what,
+                      where.c_str(), std::strerror(why));
+  errno = why;
+}
+
+// Opens `name` in the root for reading and writing, or for reading only
+// where the store may not be changed.
+UniqueFd OpenRootFile(int rootFd, const char* name) {
+  const int flags = O_NOFOLLOW | O_CLOEXEC;
+  UniqueFd fd(openat(rootFd, name, O_RDWR | O_CREAT | flags, 0664));
+  if (!fd.Valid()) fd.Reset(openat(rootFd, name, O_RDONLY | flags));
+  return fd;
 }
 
 }  // namespace
@@ -117,7 +136,7 @@ char* PersistentStorageNode::GetLocation() const {
 
 PersistentStorage::PersistentStorage(unsigned long maxTotalSize, unsigned long nameSpaceLimit)
     : m_maxTotalSize(static_cast<uint32_t>(maxTotalSize)),
-      m_totalSize(-1),
+      m_totalSize(0),
       m_nameSpaceLimit(static_cast<uint32_t>(nameSpaceLimit)),
       m_cleanupState(0) {
   std::string root = vz::settings::Get("VZ_DATA_DIR") + "/lumarin/sharedobjects";
@@ -133,151 +152,301 @@ PersistentStorage::PersistentStorage(unsigned long maxTotalSize, unsigned long n
   std::snprintf(PERSISTENCE_TOTAL_SIZE_FILE, sizeof PERSISTENCE_TOTAL_SIZE_FILE, "%s",
                 record.c_str());
   m_rootDirectory = root;
-  if (mkdir(root.c_str(), 0777) != 0 && errno != EEXIST) {
-    int made = FileOperations::MakeDir(root.c_str());
+  Open();
+}
+
+void PersistentStorage::Open() {
+  const char* root = m_rootDirectory.c_str();
+  if (mkdir(root, 0777) != 0 && errno != EEXIST) {
+    int made = FileOperations::MakeDir(root);
     int why = errno;  // before anything else can change it
     if (made != 0 && why != EEXIST) {
       errno = why;
       std::perror("Error : ");
     }
   }
-  RemoveScratchLeftovers(ScratchDirectory());
+  m_rootFd.Reset(open(m_rootDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!m_rootFd.Valid()) return;
+  m_lockFd = OpenRootFile(m_rootFd.Get(), kLockFile);
+  m_recordFd = OpenRootFile(m_rootFd.Get(), kSizeRecord);
+  StoreLock lock(m_lockFd.Get());
+  ScratchArea::RemoveAbandoned(m_rootFd.Get());
+  uint64_t total = Scan();
+  m_totalSize = static_cast<int>(RecordValue(total));
+  // A record that is not exactly the 4 bytes of the total (a kill between
+  // a change and its count, a second process's lost update, a damaged file)
+  // is rewritten; the in-place writes that follow then never need a new block.
+  struct stat st;
+  if (!m_recordFd.Valid() || fstat(m_recordFd.Get(), &st) != 0) return;
+  if (st.st_size == 4 && ReadRecord() == RecordValue(total)) return;
+  if (st.st_size > 4 && ftruncate(m_recordFd.Get(), 4) != 0) LogFailure("cannot cut", kSizeRecord);
+  WriteRecord(total);
 }
 
-std::string PersistentStorage::PathOf(const char* location) const {
-  if (m_rootDirectory.empty() || location == nullptr) return std::string();
-  return m_rootDirectory + "/" + location;
+UniqueFd PersistentStorage::OpenFolder(const std::vector<std::string>& parts, size_t count,
+                                       size_t create) const {
+  UniqueFd folder;
+  for (size_t i = 0; i < count; ++i) {
+    folder = storefiles::OpenDirectory(i == 0 ? m_rootFd.Get() : folder.Get(), parts[i], i < create);
+    if (!folder.Valid()) break;
+  }
+  return folder;
 }
 
-std::string PersistentStorage::ScratchDirectory() const { return PathOf(kScratchFolder); }
+void PersistentStorage::Close() {
+  m_folder.Reset();
+  m_folderKey.clear();
+  m_scratch.Close();
+  m_recordFd.Reset();
+  m_lockFd.Reset();
+  m_rootFd.Reset();
+  m_index.Clear();
+  m_totalSize = 0;
+}
 
-char* PersistentStorage::GetAbsPath(PersistentStorageNode* node) {
-  if (node == nullptr) return nullptr;
-  char* location = node->GetLocation();
-  std::string path = PathOf(location);
-  delete[] location;
-  return path.empty() ? nullptr : CreateStr(path.c_str());
+// A root that was removed (by DeleteAll here or in another process sharing
+// it) is made again before the next use; checked whenever the kept folder
+// cannot serve. A root that could not be made at construction is not tried
+// again.
+bool PersistentStorage::Attach() {
+  struct stat st;
+  if (m_rootFd.Valid()) {
+    if (fstat(m_rootFd.Get(), &st) == 0 && st.st_nlink > 0) return true;
+  } else if (!m_reopen) {
+    return false;
+  }
+  m_reopen = false;
+  Close();
+  Open();
+  return m_rootFd.Valid();
+}
+
+int PersistentStorage::CachedFolder(const std::vector<std::string>& parts, size_t count,
+                                    size_t create) {
+  std::string key = Join(parts, count);
+  struct stat st;
+  // A folder still linked means its root is too: a root is removed only empty.
+  if (key == m_folderKey && fstat(m_folder.Get(), &st) == 0 && st.st_nlink > 0)
+    return m_folder.Get();
+  m_folderKey.clear();
+  m_folder.Reset();
+  if (!Attach()) return -1;
+  m_folder = OpenFolder(parts, count, create);
+  if (m_folder.Valid()) m_folderKey = key;
+  return m_folder.Get();
+}
+
+bool PersistentStorage::Locate(const PersistentStorageNode* node, bool createNameSpace,
+                               Place* place) {
+  std::vector<std::string> parts;
+  errno = EINVAL;
+  if (node == nullptr || node->m_nameSpace == nullptr || node->m_objectName == nullptr ||
+      !Split(node->m_nameSpace, &parts))
+    return false;
+  size_t nameSpaceParts = parts.size();
+  if (nameSpaceParts == 0 || !Split(node->m_objectName, &parts) || parts.size() <= nameSpaceParts)
+    return false;
+  place->folder = CachedFolder(parts, parts.size() - 1, createNameSpace ? nameSpaceParts : 0);
+  if (place->folder < 0) return false;
+  place->folderKey = Join(parts, parts.size() - 1);
+  place->name = parts.back();
+  return true;
 }
 
 PersistentStorageNode* PersistentStorage::GetNode(const char* nameSpace, const char* name) {
-  if (nameSpace == nullptr || name == nullptr || m_rootDirectory.empty()) return nullptr;
+  if (nameSpace == nullptr || name == nullptr) return nullptr;
   if (!IsSafeNameSpace(nameSpace) || !IsSafeName(name)) return nullptr;
   PersistentStorageNode* node = new (std::nothrow) PersistentStorageNode(nameSpace, name);
   if (node == nullptr) return nullptr;
+  // Every access makes the namespace's folders; a name's own folders are not made.
+  std::vector<std::string> parts;
+  Split(nameSpace, &parts);
   if (!node->IsValid() || node->m_objectName == nullptr ||
-      EnsureDirectory(PathOf(nameSpace).c_str()) == 0) {
+      CachedFolder(parts, parts.size(), parts.size()) < 0) {
     delete node;
     return nullptr;
   }
   return node;
 }
 
-int PersistentStorage::EnsureDirectory(const char* path) {
-  if (path == nullptr || *path == '\0') return 0;
-  struct stat st;
-  if (stat(path, &st) == 0) return S_ISDIR(st.st_mode) ? 1 : 0;
-  if (errno != ENOENT) return 0;
-  return FileOperations::MakeDir(path) == 0 ? 1 : 0;
-}
-
 int PersistentStorage::GetDataSize(PersistentStorageNode* node, unsigned long* size) {
   if (node == nullptr || size == nullptr) return 0;
   *size = 0;
-  char* path = GetAbsPath(node);
-  if (path == nullptr) return 0;
-  errno = 0;
-  long bytes = FileOperations::GetFileSize(path);
-  int missing = bytes < 0 && errno == ENOENT;
-  delete[] path;
-  if (bytes >= 0) *size = static_cast<unsigned long>(bytes);
-  return bytes >= 0 || missing ? 1 : 0;
+  Place place;
+  if (!Locate(node, false, &place)) return errno == ENOENT ? 1 : 0;
+  uint64_t bytes = 0;
+  switch (storefiles::Inspect(place.folder, place.name, &bytes)) {
+    case storefiles::ObjectState::kRegular:
+      *size = static_cast<unsigned long>(bytes);
+      return 1;
+    case storefiles::ObjectState::kMissing:
+      return 1;
+    default:
+      return 0;  // a link or a folder is no object; an unreadable status no size
+  }
 }
 
 int PersistentStorage::GetData(PersistentStorageNode* node, unsigned char* buffer,
                                unsigned long* length) {
   if (node == nullptr || buffer == nullptr || length == nullptr) return 0;
-  char* path = GetAbsPath(node);
-  if (path == nullptr) return 0;
+  Place place;
+  if (!Locate(node, false, &place)) {
+    bool missing = errno == ENOENT;
+    *length = 0;
+    return missing ? 1 : 0;
+  }
   unsigned long size = 0;
-  storefiles::ReadResult read = storefiles::ReadWholeFile(path, buffer, *length, &size);
-  delete[] path;
+  storefiles::ReadResult read =
+      storefiles::ReadWholeFile(place.folder, place.name, buffer, *length, &size);
   *length = size;
+  if (read == storefiles::ReadResult::kRead) m_index.Touch(place.folderKey, place.name, Now());
   // Only an absent file is an empty object: an unreadable one must not look
   // absent, or the movie would overwrite a save it merely failed to read.
   return read == storefiles::ReadResult::kRead || read == storefiles::ReadResult::kMissing ? 1 : 0;
+}
+
+bool PersistentStorage::ReplaceObject(Place& place, const unsigned char* data,
+                                      unsigned long length, uint64_t total, int64_t delta) {
+  int scratch = m_scratch.Fd(m_rootFd.Get());
+  if (scratch < 0) return false;
+  std::string name = m_scratch.NextName();
+  if (!storefiles::WriteNewFile(scratch, name, data, length)) return false;
+  if (delta != 0 && !WriteRecord(Adjusted(total, delta))) {
+    storefiles::Discard(scratch, name);
+    return false;
+  }
+  if (renameat(scratch, name.c_str(), place.folder, place.name.c_str()) != 0) {
+    int why = errno;
+    storefiles::Discard(scratch, name);
+    if (delta != 0) WriteRecord(total);
+    errno = why;
+    return false;
+  }
+  return true;
 }
 
 int PersistentStorage::SetData(PersistentStorageNode* node, const unsigned char* data,
                                unsigned long length, WMClientInterface* host) {
   if (node == nullptr || data == nullptr || length == 0) return 0;
   if (length > INT32_MAX) return 0;  // the total is a signed 32-bit count
-  unsigned long old = 0;
-  if (GetDataSize(node, &old) == 0) return 0;  // the total could not follow the change
-  uint32_t needed = static_cast<uint32_t>(length) - static_cast<uint32_t>(old) +
-                    static_cast<uint32_t>(GetTotalDataSize());
-  if (needed > m_maxTotalSize) {
-    if (m_cleanupState != 0) return 0;  // one eviction between resets
-    m_cleanupState = 2;
-    if (CleanUp(static_cast<int>(m_nameSpaceLimit)) == 0) return 0;
-    // The eviction may have taken this object's own namespace: its size is
-    // then 0 and its directory has to come back for the write to land.
-    if (GetDataSize(node, &old) == 0) return 0;
-    if (EnsureDirectory(PathOf(node->m_nameSpace).c_str()) == 0) return 0;
-  }
-  char* path = GetAbsPath(node);
-  if (path == nullptr) return 0;
-  storefiles::ReplaceResult result =
-      storefiles::ReplaceFile(ScratchDirectory(), path, data, length);
-  delete[] path;
-  if (result != storefiles::ReplaceResult::kReplaced) {
+  Place place;
+  bool located = Locate(node, true, &place);  // before the lock: it may reopen the store
+  StoreLock lock(m_lockFd.Get());
+  uint64_t total = ReadRecord(), old = 0;
+  storefiles::ObjectState state =
+      located ? storefiles::Inspect(place.folder, place.name, &old)
+              : storefiles::ObjectState::kFailed;
+  if (state == storefiles::ObjectState::kForeign) errno = EEXIST;
+  bool replaceable =
+      state == storefiles::ObjectState::kRegular || state == storefiles::ObjectState::kMissing;
+  int64_t delta = static_cast<int64_t>(length) - static_cast<int64_t>(old);
+  std::vector<std::string> victims;
+  if (replaceable && Adjusted(total, delta) > m_maxTotalSize &&
+      !MakeRoom(place.folderKey, &total, &victims))
+    return 0;
+  if (!replaceable || !ReplaceObject(place, data, length, total, delta)) {
+    int why = errno;
+    std::unique_ptr<char[]> location(node->GetLocation());
+    LogFailure("cannot write", location ? location.get() : "");
+    errno = why;
     std::perror("\nWrite Failed\n");
     return 0;
   }
-  UpdateStorageSize(static_cast<int>(length) - static_cast<int>(old));
+  m_index.Put(place.folderKey, place.name, length, Now());
+  for (const std::string& victim : victims) {
+    if (victim != place.folderKey) continue;
+    uint64_t freed = 0;
+    RemoveFolderObjects(victim, place.name, &freed);
+    if (freed != 0) WriteRecord(Adjusted(total, delta - static_cast<int64_t>(freed)));
+  }
   return 1;
+}
+
+bool PersistentStorage::MakeRoom(const std::string& folderKey, uint64_t* total,
+                                 std::vector<std::string>* victims) {
+  if (m_cleanupState != 0) return false;  // one eviction between resets
+  m_cleanupState = 2;
+  *victims = m_index.Victims(m_nameSpaceLimit);
+  // Other namespaces go before the write; the written one's other objects
+  // only once the new value is in place, so a kill in between loses nothing.
+  uint64_t freed = 0;
+  bool evicted = Evict(*victims, folderKey, &freed);
+  if (freed != 0) {
+    uint64_t after = Adjusted(*total, -static_cast<int64_t>(freed));
+    if (!WriteRecord(after)) return false;
+    *total = after;
+  }
+  return evicted;
 }
 
 int PersistentStorage::RemoveNodeData(PersistentStorageNode* node) {
-  if (node == nullptr) return 0;
-  unsigned long size = 0;
-  GetDataSize(node, &size);
-  char* path = GetAbsPath(node);
-  if (path == nullptr) return 0;
-  // unlink, not remove: a name that leads to a nested namespace's directory
-  // must not delete that directory.
-  int removed = unlink(path) == 0;
-  delete[] path;
-  if (!removed) return 0;
-  UpdateStorageSize(-static_cast<int>(size));
+  Place place;
+  if (!Locate(node, false, &place)) return 0;
+  StoreLock lock(m_lockFd.Get());
+  uint64_t total = ReadRecord(), size = 0;
+  if (storefiles::Inspect(place.folder, place.name, &size) !=
+      storefiles::ObjectState::kRegular)
+    return 0;  // nothing to delete, or a link or folder that is no object
+  if (size != 0 && !WriteRecord(Adjusted(total, -static_cast<int64_t>(size)))) return 0;
+  if (unlinkat(place.folder, place.name.c_str(), 0) != 0) {
+    if (size != 0) WriteRecord(total);
+    return 0;
+  }
+  m_index.Remove(place.folderKey, place.name);
   return 1;
 }
 
-int PersistentStorage::GetTotalDataSize() {
-  if (m_totalSize == -1) {
-    int total = m_rootDirectory.empty() ? 0 : ReadSizeRecord(PathOf(kSizeRecord).c_str());
-    m_totalSize = total < 0 ? 0 : total;  // a negative byte count is a damaged record
+uint64_t PersistentStorage::ReadRecord() const {
+  unsigned char bytes[4];
+  if (!m_recordFd.Valid() || pread(m_recordFd.Get(), bytes, sizeof bytes, 0) != 4) return 0;
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(bytes[i]) << (8 * i);
+  return v > INT32_MAX ? 0 : v;  // a negative byte count is a damaged record
+}
+
+bool PersistentStorage::WriteRecord(uint64_t total) {
+  uint32_t value = static_cast<uint32_t>(RecordValue(total));
+  unsigned char bytes[4];
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * i));
+  // One aligned 4-byte write at offset 0 of a 4-byte file: it cannot tear,
+  // and needs no new block on a full disk.
+  if (!m_recordFd.Valid() || pwrite(m_recordFd.Get(), bytes, sizeof bytes, 0) != 4) {
+    if (m_recordFd.Valid()) LogFailure("cannot update", PERSISTENCE_TOTAL_SIZE_FILE);
+    return false;
   }
+  m_totalSize = static_cast<int>(value);
+  return true;
+}
+
+int PersistentStorage::GetTotalDataSize() {
+  if (m_recordFd.Valid()) m_totalSize = static_cast<int>(ReadRecord());
   return m_totalSize;
 }
 
 int PersistentStorage::UpdateStorageSize(int delta) {
-  int before = GetTotalDataSize();
-  int total = before + delta;
-  m_totalSize = total < 0 ? 0 : total;
-  if (m_rootDirectory.empty()) return 0;
-  if (m_totalSize == before) return 1;  // the record already says so (or, missing, means 0)
-  unsigned char bytes[4];
-  EncodeTotal(m_totalSize, bytes);
-  return storefiles::ReplaceFile(ScratchDirectory(), PathOf(kSizeRecord), bytes, sizeof bytes) ==
-                 storefiles::ReplaceResult::kReplaced
-             ? 1
-             : 0;
+  if (!m_recordFd.Valid()) return 0;
+  StoreLock lock(m_lockFd.Get());
+  return WriteRecord(Adjusted(ReadRecord(), delta)) ? 1 : 0;
 }
 
 int PersistentStorage::GetNameSpaceDataSize(const char* nameSpace, unsigned long* size) {
   if (nameSpace == nullptr || size == nullptr) return 0;
-  std::string path = PathOf(nameSpace);
-  long bytes = path.empty() ? -1 : FileOperations::GetDirSize(path.c_str());
-  *size = bytes < 0 ? 0 : static_cast<unsigned long>(bytes);
-  return bytes < 0 ? 0 : 1;
+  std::vector<std::string> parts;
+  if (!Split(nameSpace, &parts)) return 0;
+  uint64_t bytes = m_index.FolderBytes(Join(parts, parts.size()));
+  *size = bytes > ULONG_MAX ? ULONG_MAX : static_cast<unsigned long>(bytes);
+  return 1;
+}
+
+int PersistentStorage::RemoveNameSpace(const char* nameSpace) {
+  std::vector<std::string> parts;
+  if (nameSpace == nullptr || !m_rootFd.Valid() || !Split(nameSpace, &parts) || parts.empty())
+    return 0;
+  std::string folderKey = Join(parts, parts.size());
+  StoreLock lock(m_lockFd.Get());
+  uint64_t total = ReadRecord(), freed = 0;
+  if (!OpenFolder(parts, parts.size(), 0).Valid()) return 0;
+  bool removed = RemoveFolder(folderKey, &freed);
+  if (freed != 0) WriteRecord(Adjusted(total, -static_cast<int64_t>(freed)));
+  return removed ? 1 : 0;
 }

@@ -1,163 +1,145 @@
-// Listing the store's tree and evicting whole namespaces.
-#include <dirent.h>
+// Walking the store's tree and evicting whole namespaces.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "storage/PersistentStorage.h"
+#include "storage/ScratchArea.h"
+#include "storage/StoreFiles.h"
+#include "storage/StoreLock.h"
 #include "util/FileOperations.h"
 
 namespace {
 
-bool IsDotEntry(const char* name) {
-  return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
-}
+const char kSizeRecord[] = "storage.dat";
 
-// Whether the listing marks the entry as a directory; a link is not one, so
-// the walk never follows a link out of the root.
-bool ListedAsDirectory(const std::string& dir, const struct dirent* entry) {
-  if (entry->d_type != DT_UNKNOWN) return entry->d_type == DT_DIR;
-  struct stat st;
-  std::string path = dir + "/" + entry->d_name;
-  return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Appends a new node; false when it cannot be made.
-bool Append(DblLnkList* list, const std::string& nameSpace, const char* name) {
-  PersistentStorageNode* node = new (std::nothrow) PersistentStorageNode(nameSpace.c_str(), name);
-  if (node == nullptr || !node->IsValid()) {
-    delete node;
-    return false;
-  }
-  list->PushBack(node);
-  return true;
-}
-
-bool SameNameSpace(const PersistentStorageNode* a, const PersistentStorageNode* b) {
-  return std::strcmp(a->m_nameSpace, b->m_nameSpace) == 0;
+std::vector<std::string> SplitKey(const std::string& key) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t slash; (slash = key.find('/', start)) != std::string::npos; start = slash + 1)
+    parts.push_back(key.substr(start, slash - start));
+  parts.push_back(key.substr(start));
+  return parts;
 }
 
 }  // namespace
 
-int PersistentStorage::ListNameSpaceNodes(const char* nameSpace, DblLnkList* list) {
-  if (nameSpace == nullptr || list == nullptr) return 0;
-  std::string dirPath = PathOf(nameSpace);
-  DIR* dir = dirPath.empty() ? nullptr : opendir(dirPath.c_str());
-  if (dir == nullptr) return 0;
-  int result = 1;
-  while (struct dirent* entry = readdir(dir)) {
-    if (IsDotEntry(entry->d_name) || ListedAsDirectory(dirPath, entry)) continue;
-    if (!Append(list, std::string(nameSpace) + "/" + entry->d_name, nullptr)) {
-      result = 0;
-      break;
+void PersistentStorage::WalkObjects(const ObjectVisit& visit) const {
+  if (!m_rootFd.Valid()) return;
+  // The root holds the size record, the lock, the scratch folder and
+  // namespace folders; files there are no objects, and a folder named like
+  // the record (left by an older store) is no namespace.
+  std::vector<std::string> toVisit;
+  for (const std::string& name : storefiles::ListNames(m_rootFd.Get()))
+    if (name[0] != '.' && name != kSizeRecord) toVisit.push_back(name);
+  while (!toVisit.empty()) {
+    std::string folderKey = std::move(toVisit.back());
+    toVisit.pop_back();
+    std::vector<std::string> parts = SplitKey(folderKey);
+    UniqueFd folder = OpenFolder(parts, parts.size(), 0);
+    if (!folder.Valid()) continue;  // a link or a file where a folder was found
+    for (const std::string& name : storefiles::ListNames(folder.Get())) {
+      uint64_t size = 0;
+      int64_t accessed = 0;
+      storefiles::ObjectState state = storefiles::Inspect(folder.Get(), name, &size, &accessed);
+      if (state == storefiles::ObjectState::kRegular)
+        visit(folderKey, name, size, accessed);
+      else if (state == storefiles::ObjectState::kForeign && name[0] != '.')
+        toVisit.push_back(folderKey + "/" + name);  // opened without following when its turn comes
     }
   }
-  closedir(dir);
-  return result;
+}
+
+uint64_t PersistentStorage::Scan() {
+  m_index.Clear();
+  uint64_t total = 0;
+  WalkObjects([&](const std::string& folder, const std::string& name, uint64_t size,
+                  int64_t accessed) {
+    m_index.Put(folder, name, size, accessed);
+    total += size;
+  });
+  return total;
 }
 
 int PersistentStorage::ListAllNodes(DblLnkList* list) {
   if (list == nullptr || m_rootDirectory.empty()) return 0;
-  std::vector<std::string> toVisit{"."};
-  while (!toVisit.empty()) {
-    std::string location = toVisit.back();
-    toVisit.pop_back();
-    std::string dirPath = PathOf(location.c_str());
-    DIR* dir = opendir(dirPath.c_str());
-    if (dir == nullptr) continue;
-    while (struct dirent* entry = readdir(dir)) {
-      const char* name = entry->d_name;
-      if (IsDotEntry(name)) continue;
-      if (ListedAsDirectory(dirPath, entry)) {
-        if (name[0] != '.') toVisit.push_back(location + "/" + name);
-        continue;
-      }
-      // The root holds only the size record and namespace directories: no
-      // namespace can name a file directly in it, so such a file is no object.
-      if (std::strcmp(name, "storage.dat") == 0 || location == ".") continue;
-      if (!Append(list, location, name)) break;
-    }
-    closedir(dir);
-  }
+  bool complete = true;
+  WalkObjects([&](const std::string& folder, const std::string& name, uint64_t, int64_t) {
+    if (!complete || name == kSizeRecord) return;  // never offered for eviction
+    std::string nameSpace = "./" + folder;
+    auto* node = new (std::nothrow) PersistentStorageNode(nameSpace.c_str(), name.c_str());
+    complete = node != nullptr && node->IsValid();
+    if (complete)
+      list->PushBack(node);
+    else
+      delete node;
+  });
   return 1;
 }
 
-int PersistentStorage::IsOlder(PersistentStorageNode* a, PersistentStorageNode* b) {
-  if (a == nullptr || b == nullptr) return 0;
-  char* pathA = GetAbsPath(a);
-  char* pathB = GetAbsPath(b);
-  int older = 0;
-  if (pathA != nullptr && pathB != nullptr) {
-    struct stat statA {
-    }, statB{};
-    if (stat(pathA, &statA) != 0)
-      statA = {};
-    else if (stat(pathB, &statB) != 0)
-      statB = {};
-    older = statA.st_atim.tv_sec < statB.st_atim.tv_sec ? 1 : 0;
+void PersistentStorage::RemoveFolderObjects(const std::string& folderKey, const std::string& keep,
+                                            uint64_t* freed) {
+  std::vector<std::string> parts = SplitKey(folderKey);
+  UniqueFd folder = OpenFolder(parts, parts.size(), 0);
+  if (!folder.Valid()) return;
+  // Each file is measured as it goes: a second process may have changed
+  // it since this store's index learned its size.
+  for (const std::string& name : storefiles::ListNames(folder.Get())) {
+    uint64_t size = 0;
+    if (name == keep ||
+        storefiles::Inspect(folder.Get(), name, &size) != storefiles::ObjectState::kRegular)
+      continue;
+    if (unlinkat(folder.Get(), name.c_str(), 0) != 0) continue;
+    *freed += size;
+    m_index.Remove(folderKey, name);
   }
-  delete[] pathA;
-  delete[] pathB;
-  return older;
 }
 
-int PersistentStorage::RemoveNameSpace(const char* nameSpace) {
-  if (nameSpace == nullptr) return 0;
-  DblLnkList files(nullptr);
-  if (ListNameSpaceNodes(nameSpace, &files) == 0) return 0;
-  for (DblLnkIterator it(&files); !it.AtEnd(); it.Next())
-    if (RemoveNodeData(static_cast<PersistentStorageNode*>(it.Current())) == 0) return 0;
-  // Fails while a nested namespace's directory is still inside.
-  return rmdir(PathOf(nameSpace).c_str()) == 0 ? 1 : 0;
+bool PersistentStorage::RemoveFolder(const std::string& folderKey, uint64_t* freed) {
+  std::vector<std::string> parts = SplitKey(folderKey);
+  UniqueFd parent = OpenFolder(parts, parts.size() - 1, 0);
+  if (parts.size() > 1 && !parent.Valid()) return false;
+  RemoveFolderObjects(folderKey, std::string(), freed);
+  m_index.RemoveFolder(folderKey);
+  // Fails while a nested namespace's folder or a foreign entry is still inside.
+  int parentFd = parts.size() > 1 ? parent.Get() : m_rootFd.Get();
+  return unlinkat(parentFd, parts.back().c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
 }
 
-// The least recently accessed object; ties go to the earlier one in the list.
-PersistentStorageNode* PersistentStorage::PickVictim(DblLnkList* nodes) {
-  auto* victim = static_cast<PersistentStorageNode*>(nodes->Begin());
-  for (DblLnkNode* n = nodes->GetNextNode(victim); n != nullptr; n = nodes->GetNextNode(n)) {
-    auto* candidate = static_cast<PersistentStorageNode*>(n);
-    if (IsOlder(candidate, victim)) victim = candidate;
-  }
-  return victim;
+bool PersistentStorage::Evict(const std::vector<std::string>& victims, const std::string& spare,
+                              uint64_t* freed) {
+  for (const std::string& victim : victims)
+    if (victim != spare && !RemoveFolder(victim, freed)) return false;
+  return true;
 }
 
 int PersistentStorage::CleanUp(int amount) {
   if (amount < 0) return 0;
-  DblLnkList nodes(nullptr);
-  ListAllNodes(&nodes);
-  if (amount == 0) return 1;
-  uint32_t freed = 0;
-  while (nodes.Count() > 0) {
-    PersistentStorageNode* victim = PickVictim(&nodes);
-    std::string nameSpace = victim->m_nameSpace;
-    unsigned long size = 0;
-    if (GetNameSpaceDataSize(nameSpace.c_str(), &size) == 0) return 0;
-    if (RemoveNameSpace(nameSpace.c_str()) == 0) return 0;
-    for (DblLnkNode* n = nodes.Begin(); n != nodes.Sentinel();) {
-      DblLnkNode* following = n->m_next;
-      if (SameNameSpace(static_cast<PersistentStorageNode*>(n), victim) && n != victim) delete n;
-      n = following;
-    }
-    delete victim;
-    freed += static_cast<uint32_t>(size);
-    if (freed >= static_cast<uint32_t>(amount)) return 1;
-  }
-  return 1;
+  if (amount == 0 || !m_rootFd.Valid()) return 1;
+  StoreLock lock(m_lockFd.Get());
+  uint64_t total = ReadRecord(), freed = 0;
+  bool evicted = Evict(m_index.Victims(static_cast<uint64_t>(amount)), std::string(), &freed);
+  if (freed != 0) WriteRecord(total > freed ? total - freed : 0);
+  return evicted ? 1 : 0;
 }
 
 int PersistentStorage::DeleteAll() {
   if (m_rootDirectory.empty()) return 0;
-  struct stat st;
-  bool exists = lstat(m_rootDirectory.c_str(), &st) == 0;
-  if (exists && FileOperations::RemoveDir(m_rootDirectory.c_str()) != 0) {
-    m_totalSize = -1;  // partly removed: the size record, if left, decides
-    return 0;
+  int removed;
+  {
+    StoreLock lock(m_lockFd.Get());
+    struct stat st;
+    bool exists = lstat(m_rootDirectory.c_str(), &st) == 0;
+    removed = !exists || (FileOperations::RemoveDir(m_rootDirectory.c_str()) == 0 &&
+                          rmdir(m_rootDirectory.c_str()) == 0);
   }
-  if (exists) rmdir(m_rootDirectory.c_str());
-  m_totalSize = 0;
-  return 1;
+  // Whatever stays is counted by the next open, which also makes the root again.
+  Close();
+  m_reopen = true;
+  return removed ? 1 : 0;
 }

@@ -1,32 +1,18 @@
 #include "storage/StoreFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace storefiles {
 namespace {
 
-// Scratch names are unique within the process by the counter and across
-// processes sharing the root by the process id.
-std::string ScratchName(const std::string& scratchDir) {
-  static std::atomic<unsigned long> counter{0};
-  char name[64];
-  std::snprintf(name, sizeof name, "/%ld.%lu", static_cast<long>(getpid()), ++counter);
-  return scratchDir + name;
-}
-
-int OpenScratch(const std::string& scratchDir, const std::string& path) {
-  const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
-  int fd = open(path.c_str(), flags, 0664);
-  if (fd < 0 && errno == ENOENT && mkdir(scratchDir.c_str(), 0777) == 0)
-    fd = open(path.c_str(), flags, 0664);
-  return fd;
-}
+const int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // Writes everything or reports how far it got; a full disk ends the loop.
 unsigned long WriteAll(int fd, const unsigned char* data, unsigned long length) {
@@ -38,13 +24,6 @@ unsigned long WriteAll(int fd, const unsigned char* data, unsigned long length) 
     done += static_cast<unsigned long>(n);
   }
   return done;
-}
-
-// unlink without disturbing the errno of the failure being reported.
-void Discard(const std::string& path) {
-  int saved = errno;
-  unlink(path.c_str());
-  errno = saved;
 }
 
 ReadResult ReadOpenFile(int fd, unsigned char* buffer, unsigned long capacity,
@@ -76,40 +55,85 @@ ReadResult ReadOpenFile(int fd, unsigned char* buffer, unsigned long capacity,
 
 }  // namespace
 
-ReplaceResult ReplaceFile(const std::string& scratchDir, const std::string& target,
-                          const unsigned char* data, unsigned long length) {
-  std::string scratch = ScratchName(scratchDir);
-  int fd = OpenScratch(scratchDir, scratch);
-  if (fd < 0) return ReplaceResult::kOpenFailed;
+UniqueFd OpenDirectory(int parent, const std::string& name, bool create) {
+  UniqueFd dir(openat(parent, name.c_str(), kDirectoryFlags));
+  if (!dir.Valid() && errno == ENOENT && create) {
+    if (mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST) return dir;
+    dir.Reset(openat(parent, name.c_str(), kDirectoryFlags));
+  }
+  return dir;
+}
+
+ObjectState Inspect(int dir, const std::string& name, uint64_t* size, int64_t* accessed) {
+  struct stat st;
+  if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? ObjectState::kMissing : ObjectState::kFailed;
+  if (!S_ISREG(st.st_mode)) return ObjectState::kForeign;
+  *size = static_cast<uint64_t>(st.st_size);
+  if (accessed != nullptr) *accessed = static_cast<int64_t>(st.st_atim.tv_sec);
+  return ObjectState::kRegular;
+}
+
+bool WriteNewFile(int dir, const std::string& name, const unsigned char* data,
+                  unsigned long length) {
+  int fd = openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0664);
+  if (fd < 0) return false;
   unsigned long written = WriteAll(fd, data, length);
   int writeErrno = errno;
   if (close(fd) != 0 && written == length) {
     written = 0;  // a deferred write error (e.g. a full disk on NFS) surfaces at close
     writeErrno = errno;
   }
-  if (written != length) {
-    errno = writeErrno != 0 ? writeErrno : EIO;
-    Discard(scratch);
-    return ReplaceResult::kShortWrite;
-  }
-  if (rename(scratch.c_str(), target.c_str()) != 0) {
-    Discard(scratch);
-    return ReplaceResult::kRenameFailed;
-  }
-  return ReplaceResult::kReplaced;
+  if (written == length) return true;
+  errno = writeErrno != 0 ? writeErrno : EIO;
+  Discard(dir, name);
+  return false;
 }
 
-ReadResult ReadWholeFile(const std::string& path, unsigned char* buffer, unsigned long capacity,
-                         unsigned long* size) {
+ReadResult ReadWholeFile(int dir, const std::string& name, unsigned char* buffer,
+                         unsigned long capacity, unsigned long* size) {
   *size = 0;
   // Non-blocking so a stray FIFO in the tree cannot hang the engine thread.
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int fd = openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) return errno == ENOENT ? ReadResult::kMissing : ReadResult::kFailed;
   ReadResult result = ReadOpenFile(fd, buffer, capacity, size);
   int saved = errno;
   close(fd);
   errno = saved;
   return result;
+}
+
+std::vector<std::string> ListNames(int dir) {
+  std::vector<std::string> names;
+  int listed = dup(dir);
+  DIR* listing = listed >= 0 ? fdopendir(listed) : nullptr;
+  if (listing == nullptr) {
+    if (listed >= 0) close(listed);
+    return names;
+  }
+  rewinddir(listing);  // the duplicate shares its position with `dir`
+  while (struct dirent* entry = readdir(listing))
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+      names.push_back(entry->d_name);
+  closedir(listing);
+  return names;
+}
+
+bool EmptyDirectory(int dir) {
+  bool emptied = true;
+  for (const std::string& name : ListNames(dir)) {
+    if (unlinkat(dir, name.c_str(), 0) == 0) continue;
+    UniqueFd child = OpenDirectory(dir, name, false);
+    emptied = child.Valid() && EmptyDirectory(child.Get()) &&
+              unlinkat(dir, name.c_str(), AT_REMOVEDIR) == 0 && emptied;
+  }
+  return emptied;
+}
+
+void Discard(int dir, const std::string& name) {
+  int saved = errno;
+  unlinkat(dir, name.c_str(), 0);
+  errno = saved;
 }
 
 }  // namespace storefiles

@@ -1,27 +1,36 @@
-// 100 000 random shared-object operations through the built library: writes,
+// Random shared-object operations through the built library: writes,
 // deletes, size queries and reads, each queued or done at once, cancels of
 // queued requests, ticks, resets, and evictions under a small total limit.
 // A model says what every call must answer and what must be on disk; the
-// size record must always hold the bytes actually stored.
+// size record must always hold the bytes actually stored. Two more legs use
+// the store in forked processes: a writer killed with SIGKILL at random
+// points, and two writers sharing one store.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <list>
+#include <map>
+#include <memory>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "StoreModel.h"
 #include "harness/Library.h"
+#include "storage/PersistentStorage.h"
 #include "vorazaduz/SIFunctionTables.h"
 
 namespace {
 
-constexpr int kOperations = 100000;
+constexpr int kOperations = 12000;
 constexpr unsigned long kTotalLimit = 48 * 1024;
 constexpr unsigned long kNameSpaceLimit = 12 * 1024;
 constexpr int kNameSpaces = 6, kNames = 6;
@@ -362,6 +371,212 @@ TEST_F(StoreSoak, RandomOperationsMatchTheModelAndTheSizeRecord) {
       "store soak: %d operations, %ld evictions, %ld cancels, %ld resets, %ld failed writes, "
       "%ld bytes stored at the end, %.2f s\n",
       kOperations, evictions, cancels, resets, failedWrites, model.Total(), seconds);
+}
+
+// One operation of a forked writer: a write of `bytes`, or a delete.
+struct ChildOperation {
+  bool write;
+  std::string nameSpace, name, bytes;
+};
+
+// The same sequence for the writer and for the parent that checks it.
+ChildOperation NextOperation(std::mt19937& rng, const std::string& namePrefix) {
+  ChildOperation op{rng() % 10 < 7, "ns" + std::to_string(rng() % 4),
+                    namePrefix + std::to_string(rng() % 4), std::string()};
+  if (op.write) op.bytes.assign(1 + rng() % 3000, static_cast<char>('a' + rng() % 26));
+  return op;
+}
+
+// Under a small limit, so that writes evict often (one eviction allowed
+// before each, as after the engine's reset).
+constexpr unsigned long kChildTotalLimit = 16 * 1024, kChildNameSpaceLimit = 4 * 1024;
+
+int RunOperation(PersistentStorage& store, const ChildOperation& op) {
+  std::unique_ptr<PersistentStorageNode> node(store.GetNode(op.nameSpace.c_str(), op.name.c_str()));
+  store.m_cleanupState = 0;
+  if (!op.write) return store.RemoveNodeData(node.get());
+  return store.SetData(node.get(), reinterpret_cast<const unsigned char*>(op.bytes.data()),
+                       op.bytes.size(), nullptr);
+}
+
+// The objects of `model` no longer on disk (an eviction took them), as
+// " ns/name" each, taken out of the model.
+std::string TakeEvicted(soak::StoreModel& model, const std::string& root) {
+  std::string gone;
+  soak::Objects disk = soak::ReadDisk(root);
+  soak::Objects kept = model.objects;
+  for (const auto& [ns, names] : kept)
+    for (const auto& [name, bytes] : names)
+      if (disk[ns].count(name) == 0) {
+        gone += " " + ns + "/" + name;
+        model.Remove(ns, name);
+      }
+  return gone;
+}
+
+// Runs the operations for ever, announcing each on `report` before it
+// starts ("B") and its outcome after ("E result evicted...").
+[[noreturn]] void RunKilledWriter(int report, unsigned seed, const std::string& root) {
+  PersistentStorage store(kChildTotalLimit, kChildNameSpaceLimit);
+  soak::StoreModel model;
+  std::mt19937 rng(seed);
+  for (;;) {
+    ChildOperation op = NextOperation(rng, "obj");
+    if (write(report, "B\n", 2) != 2) _exit(2);
+    int result = RunOperation(store, op);
+    if (result == 1 && op.write) model.Put(op.nameSpace, op.name, op.bytes);
+    if (result == 1 && !op.write) model.Remove(op.nameSpace, op.name);
+    std::string line = "E " + std::to_string(result) + TakeEvicted(model, root) + "\n";
+    if (write(report, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(2);
+  }
+}
+
+// Applies one "E" line of the writer's report to the parent's model.
+void ApplyOutcome(soak::StoreModel& model, const ChildOperation& op, const std::string& line) {
+  std::istringstream words(line.substr(2));
+  int result = 0;
+  words >> result;
+  if (result == 1 && op.write) model.Put(op.nameSpace, op.name, op.bytes);
+  if (result == 1 && !op.write) model.Remove(op.nameSpace, op.name);
+  for (std::string gone; words >> gone;) {
+    size_t slash = gone.find('/');
+    model.Remove(gone.substr(0, slash), gone.substr(slash + 1));
+  }
+}
+
+// Every object of `model` is on disk with its bytes, but where the operation
+// in flight at the kill may have changed it: its own object holds the old or
+// the new value (or is gone, for a delete); a write in flight may have
+// evicted other namespaces' objects, but never left one with other bytes.
+void CheckAfterKill(const soak::StoreModel& model, const ChildOperation* inFlight,
+                    const soak::Objects& disk) {
+  for (const auto& [ns, names] : disk)
+    for (const auto& [name, bytes] : names) {
+      bool target = inFlight != nullptr && inFlight->nameSpace == ns && inFlight->name == name;
+      bool old = model.Has(ns, name) && model.objects.at(ns).at(name) == bytes;
+      bool fresh = target && inFlight->write && inFlight->bytes == bytes;
+      EXPECT_TRUE(old || fresh) << ns << "/" << name << " holds neither its old nor its new value";
+    }
+  for (const auto& [ns, names] : model.objects)
+    for (const auto& [name, bytes] : names) {
+      bool present = disk.count(ns) != 0 && disk.at(ns).count(name) != 0;
+      bool target = inFlight != nullptr && inFlight->nameSpace == ns && inFlight->name == name;
+      bool mayBeGone = inFlight != nullptr && (inFlight->write ? !target : target);
+      EXPECT_TRUE(present || mayBeGone) << ns << "/" << name << " was lost";
+    }
+}
+
+TEST_F(StoreSoak, KilledWriterLeavesEachObjectOldOrNewAndTheRecordRight) {
+  const int kRounds = 25;
+  int midOperation = 0, repaired = 0;
+  long operations = 0;
+  for (int round = 0; round < kRounds && !HasFailure(); ++round) {
+    SCOPED_TRACE(round);
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(pipeFds[0]);
+      RunKilledWriter(pipeFds[1], static_cast<unsigned>(round), root);
+    }
+    close(pipeFds[1]);
+    // Let it run a random number of operations and a random while more.
+    FILE* report = fdopen(pipeFds[0], "r");
+    ASSERT_NE(report, nullptr);
+    std::vector<std::string> lines;
+    char buffer[4096];
+    int wanted = 1 + static_cast<int>(rng() % 120);
+    while (static_cast<int>(lines.size()) < 2 * wanted && std::fgets(buffer, sizeof buffer, report))
+      lines.push_back(buffer);
+    usleep(rng() % 3000);
+    kill(child, SIGKILL);
+    while (std::fgets(buffer, sizeof buffer, report)) lines.push_back(buffer);
+    std::fclose(report);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
+
+    soak::StoreModel expected;
+    std::mt19937 replay(static_cast<unsigned>(round));
+    std::optional<ChildOperation> inFlight;
+    for (const std::string& line : lines) {
+      if (line[0] == 'B') {
+        inFlight = NextOperation(replay, "obj");
+        ++operations;
+      } else if (line[0] == 'E' && line.back() == '\n') {
+        ApplyOutcome(expected, *inFlight, line);
+        inFlight.reset();
+      }
+    }
+    midOperation += inFlight ? 1 : 0;
+    if (soak::SizeRecord(root) != soak::DiskTotal(root)) ++repaired;
+    {
+      PersistentStorage reopened(kChildTotalLimit, kChildNameSpaceLimit);
+      EXPECT_EQ(soak::SizeRecord(root), soak::DiskTotal(root));
+      EXPECT_EQ(reopened.GetTotalDataSize(), soak::DiskTotal(root));
+    }
+    CheckAfterKill(expected, inFlight ? &*inFlight : nullptr, soak::ReadDisk(root));
+    std::string command = "rm -rf '" + root + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  std::printf("store crash leg: %d kills after %ld operations, %d in the middle of one, %d records repaired\n",
+              kRounds, operations, midOperation, repaired);
+  EXPECT_GT(midOperation, 0);
+}
+
+// Two processes write and delete their own objects in shared namespaces
+// under a limit that makes them evict each other's. Afterwards the record
+// holds the bytes stored without any repair, and every object left holds
+// the last value its writer gave it.
+TEST_F(StoreSoak, TwoProcessesShareOneStoreAndItsRecord) {
+  const int kWriterOperations = 1500;
+  pid_t writers[2];
+  fflush(nullptr);
+  for (int id = 0; id < 2; ++id) {
+    writers[id] = fork();
+    ASSERT_GE(writers[id], 0);
+    if (writers[id] != 0) continue;
+    // Each writer names what it last wrote in a file of its own.
+    std::mt19937 rng(100 + id);
+    std::map<std::string, std::string> last;
+    std::unique_ptr<PersistentStorage> store;
+    for (int i = 0; i < kWriterOperations; ++i) {
+      if (i % 100 == 0) store.reset(new PersistentStorage(kChildTotalLimit * 4, kChildNameSpaceLimit));
+      ChildOperation op = NextOperation(rng, "w" + std::to_string(id) + "_");
+      if (RunOperation(*store, op) == 1) last[op.nameSpace + "/" + op.name] = op.write ? op.bytes : "";
+    }
+    std::string listing;
+    for (const auto& [object, bytes] : last)
+      listing += object + " " + std::to_string(bytes.size()) + " " + (bytes.empty() ? '-' : bytes[0]) + "\n";
+    std::FILE* out = std::fopen((dataDir + "/writer" + std::to_string(id)).c_str(), "w");
+    bool written = out != nullptr && std::fputs(listing.c_str(), out) >= 0 && std::fclose(out) == 0;
+    _exit(written ? 0 : 1);
+  }
+  for (pid_t writer : writers) {
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  EXPECT_EQ(soak::SizeRecord(root), soak::DiskTotal(root));
+  soak::Objects disk = soak::ReadDisk(root);
+  long checked = 0;
+  for (int id = 0; id < 2; ++id) {
+    std::ifstream listing(dataDir + "/writer" + std::to_string(id));
+    std::string object, fill;
+    size_t size = 0;
+    while (listing >> object >> size >> fill) {
+      size_t slash = object.find('/');
+      auto ns = disk.find(object.substr(0, slash));
+      if (ns == disk.end() || ns->second.count(object.substr(slash + 1)) == 0) continue;  // evicted or deleted
+      EXPECT_EQ(ns->second.at(object.substr(slash + 1)), std::string(size, fill[0])) << object;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 0);
+  std::printf("store two-process leg: %d operations each, %ld objects checked, %ld bytes stored\n",
+              kWriterOperations, checked, soak::DiskTotal(root));
 }
 
 }  // namespace

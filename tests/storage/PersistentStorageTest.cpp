@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "StoreFixture.h"
+#include "android/log.h"
 #include "storage/PersistentStorage.h"
 
 namespace {
@@ -18,19 +20,12 @@ using storetest::Entries;
 using storetest::Exists;
 using storetest::IsDir;
 using storetest::ReadAll;
+using storetest::Set;
 using storetest::SizeRecord;
 
 using NodePtr = std::unique_ptr<PersistentStorageNode>;
 
-class StoreTest : public storetest::DataDirTest {
- protected:
-  // Writes `bytes` to the object; the result of SetData.
-  int Set(PersistentStorage& store, const char* ns, const char* name, const std::string& bytes) {
-    NodePtr node(store.GetNode(ns, name));
-    return store.SetData(node.get(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                         bytes.size(), nullptr);
-  }
-};
+class StoreTest : public storetest::DataDirTest {};
 
 mode_t ModeOf(const std::string& path) {
   struct stat st;
@@ -54,9 +49,12 @@ TEST_F(StoreTest, LayoutIsObjectFilesAndLittleEndianTotal) {
   EXPECT_EQ(ModeOf(At("host/movie.swf")), 0777u);
   EXPECT_STREQ(PERSISTENCE_ROOT_DIRECTORY, Root().c_str());
   EXPECT_STREQ(PERSISTENCE_TOTAL_SIZE_FILE, At("storage.dat").c_str());
-  // Nothing else is left in the tree: the scratch folder holds no file.
-  EXPECT_EQ(Entries(Root()), (std::vector<std::string>{".pending", "host", "storage.dat"}));
-  EXPECT_TRUE(Entries(At(".pending")).empty());
+  // Nothing else is left in the tree: the lock file is empty, the scratch
+  // areas hold no file.
+  EXPECT_EQ(Entries(Root()),
+            (std::vector<std::string>{".lock", ".pending", "host", "storage.dat"}));
+  EXPECT_EQ(ReadAll(At(".lock")), "");
+  EXPECT_TRUE(storetest::ScratchFiles(Root()).empty());
 }
 
 TEST_F(StoreTest, TotalFollowsOverwritesRemovalsAndDeleteAll) {
@@ -80,7 +78,7 @@ TEST_F(StoreTest, TotalFollowsOverwritesRemovalsAndDeleteAll) {
   EXPECT_EQ(SizeRecord(Root()), 5);
 
   EXPECT_EQ(store.DeleteAll(), 1);
-  EXPECT_FALSE(Exists(Root()));
+  EXPECT_FALSE(Exists(Root()));  // made again by the next use
   EXPECT_EQ(store.GetTotalDataSize(), 0);
   ASSERT_EQ(Set(store, "c", "z", std::string(50, 'c')), 1);
   EXPECT_EQ(SizeRecord(Root()), 50);
@@ -130,6 +128,14 @@ TEST_F(StoreTest, PathsNeverLeaveOrAddressTheRoot) {
       {"ns", "..", false},
       {"ns", "../storage.dat", false},
       {"ns", "sub/../../../escape", false},
+      {"ns", "x/.", false},
+      {"ns", ".hidden/x", false},
+      // The size record's name is no namespace: its folder would stand
+      // where the record belongs.
+      {"storage.dat", "obj", false},
+      {"/storage.dat", "obj", false},
+      {"storage.dat/sub", "obj", false},
+      {"sub/storage.dat", "obj", true},
   };
   PersistentStorage store(100000, 10000);
   for (const PathCase& c : cases) {
@@ -143,20 +149,29 @@ TEST_F(StoreTest, PathsNeverLeaveOrAddressTheRoot) {
   }
   // Only the accepted objects exist; the root's parent holds only the store.
   EXPECT_EQ(Entries(m_dataDir), std::vector<std::string>{"lumarin"});
-  EXPECT_EQ(Entries(At("")),
-            (std::vector<std::string>{".pending", "a", "lead", "ns", "storage.dat"}));
+  EXPECT_EQ(Entries(At("")), (std::vector<std::string>{".lock", ".pending", "a", "lead", "ns",
+                                                         "storage.dat", "sub"}));
   EXPECT_EQ(Entries(At("ns")), (std::vector<std::string>{".hidden", "obj", "storage.dat"}));
-  EXPECT_EQ(SizeRecord(Root()), 5);
+  EXPECT_EQ(SizeRecord(Root()), 6);
 }
 
 TEST_F(StoreTest, NameWithSlashFailsAtWritingWithoutItsDirectory) {
   PersistentStorage store(100000, 10000);
+  std::vector<std::string> errors;
+  vz::androidlog::SetCapture([&](int priority, const std::string&, const std::string& text) {
+    if (priority == ANDROID_LOG_ERROR) errors.push_back(text);
+  });
   testing::internal::CaptureStderr();
   EXPECT_EQ(Set(store, "ns", "sub/obj", "v"), 0);
   std::string err = testing::internal::GetCapturedStderr();
+  vz::androidlog::SetCapture(nullptr);
   EXPECT_NE(err.find("\nWrite Failed\n"), std::string::npos) << err;
+  // One line in the system log says which path and why.
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("ns"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find(std::strerror(ENOENT)), std::string::npos) << errors[0];
   EXPECT_FALSE(Exists(At("ns/sub")));
-  EXPECT_TRUE(Entries(At(".pending")).empty());  // the scratch file went too
+  EXPECT_TRUE(storetest::ScratchFiles(Root()).empty());
   EXPECT_EQ(store.GetTotalDataSize(), 0);
 }
 
@@ -222,7 +237,7 @@ TEST_F(StoreTest, ShortWriteFailsAndKeepsTheOldValue) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(ReadAll(At("ns/save")), "old value");
   EXPECT_EQ(SizeRecord(Root()), 9);
-  EXPECT_TRUE(Entries(At(".pending")).empty());
+  EXPECT_TRUE(storetest::ScratchFiles(Root()).empty());
 }
 
 TEST_F(StoreTest, ReadNeverWritesPastTheBuffer) {
@@ -290,14 +305,47 @@ TEST_F(StoreTest, ReadOnlyRootKeepsItsObjects) {
   EXPECT_EQ(SizeRecord(Root()), 4);
 }
 
-TEST_F(StoreTest, LeftoverScratchFilesGoWhenAStoreIsMade) {
-  ASSERT_EQ(mkdir((m_dataDir + "/lumarin").c_str(), 0777), 0);
-  ASSERT_EQ(mkdir(Root().c_str(), 0777), 0);
-  ASSERT_EQ(mkdir(At(".pending").c_str(), 0777), 0);
-  storetest::WriteAll(At(".pending/123.4"), "half a write");
-  PersistentStorage store(100000, 10000);
-  EXPECT_TRUE(IsDir(At(".pending")));
-  EXPECT_TRUE(Entries(At(".pending")).empty());
+struct RecordCase {
+  const char* what;
+  bool present;
+  std::string bytes;
+};
+
+// What a kill between a change and its count, or a lost update of a second
+// process, leaves: the next store to open counts the bytes really stored.
+TEST_F(StoreTest, OpenRewritesARecordThatDisagreesWithTheBytesStored) {
+  const std::string le900k("\xa0\xbb\x0d\x00", 4);  // 900 000
+  const RecordCase cases[] = {
+      {"missing", false, ""},
+      {"short", true, std::string("\x20\xa1", 2)},
+      {"too high", true, le900k},
+      {"too low", true, std::string("\x10\x00\x00\x00", 4)},
+      {"negative", true, std::string("\xff\xff\xff\xff", 4)},
+      {"too long", true, std::string("\x20\xa1\x07\x00\x00\x00\x00\x01", 8)},
+  };
+  const std::string kHalf(250000, 'h');
+  for (const RecordCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    storetest::RemoveTree(Root());
+    {
+      PersistentStorage store(1000000, 1000000);
+      ASSERT_EQ(Set(store, "saves", "game", kHalf), 1);
+      ASSERT_EQ(Set(store, "other", "game", kHalf), 1);
+    }
+    if (c.present)
+      storetest::WriteAll(At("storage.dat"), c.bytes);
+    else
+      ASSERT_EQ(unlink(At("storage.dat").c_str()), 0);
+    PersistentStorage store(1000000, 1000000);
+    EXPECT_EQ(ReadAll(At("storage.dat")), std::string("\x20\xa1\x07\x00", 4));  // 500 000
+    EXPECT_EQ(store.GetTotalDataSize(), 500000);
+    // 700 000 fit the limit: nothing may be evicted for this write.
+    ASSERT_EQ(Set(store, "new", "game", std::string(200000, 'n')), 1);
+    EXPECT_EQ(ReadAll(At("saves/game")), kHalf);
+    EXPECT_EQ(ReadAll(At("other/game")), kHalf);
+    EXPECT_EQ(SizeRecord(Root()), 700000);
+    EXPECT_EQ(store.m_cleanupState, 0);
+  }
 }
 
 }  // namespace

@@ -164,7 +164,7 @@ TEST_F(RequestsTest, ResetAllowsTheNextEviction) {
   h.Tick();
   EXPECT_EQ(TakeResults(), (Results{"0,0,4", "1,0,4", "2,0,4", "3,0,5", "4,0,4"}));
   EXPECT_EQ(storetest::Entries(Root()),
-            (std::vector<std::string>{".pending", "c", "d", "storage.dat"}));
+            (std::vector<std::string>{".lock", ".pending", "c", "d", "storage.dat"}));
 }
 
 TEST_F(RequestsTest, WriteWhoseDataCannotBeCopiedFailsAndKeepsTheObject) {

@@ -8,10 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
+
+#include "storage/PersistentStorage.h"
 
 namespace storetest {
 
@@ -25,6 +29,13 @@ void DataDirTest::SetUp() {
 void DataDirTest::TearDown() {
   unsetenv("VZ_DATA_DIR");
   if (!m_dataDir.empty()) RemoveTree(m_dataDir);
+}
+
+int Set(PersistentStorage& store, const char* nameSpace, const char* name,
+        const std::string& bytes) {
+  std::unique_ptr<PersistentStorageNode> node(store.GetNode(nameSpace, name));
+  return store.SetData(node.get(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                       bytes.size(), nullptr);
 }
 
 bool Exists(const std::string& path) {
@@ -48,6 +59,14 @@ std::string ReadAll(const std::string& path) {
 void WriteAll(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
+}
+
+int MakeDirs(const std::string& path) {
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    std::string prefix = path.substr(0, slash);
+    if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return -1;
+    if (slash == std::string::npos) return 0;
+  }
 }
 
 int SizeRecord(const std::string& root) {
@@ -74,6 +93,35 @@ std::vector<std::string> Entries(const std::string& dir) {
   closedir(d);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+namespace {
+long FolderBytes(const std::string& dir) {
+  long total = 0;
+  for (const std::string& name : Entries(dir)) {
+    struct stat st;
+    std::string path = dir + "/" + name;
+    if (lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISREG(st.st_mode)) total += static_cast<long>(st.st_size);
+    if (S_ISDIR(st.st_mode) && name[0] != '.') total += FolderBytes(path);
+  }
+  return total;
+}
+}  // namespace
+
+long StoredBytes(const std::string& root) {
+  long total = 0;
+  for (const std::string& name : Entries(root))
+    if (name[0] != '.' && IsDir(root + "/" + name)) total += FolderBytes(root + "/" + name);
+  return total;
+}
+
+std::vector<std::string> ScratchFiles(const std::string& root) {
+  std::vector<std::string> files;
+  for (const std::string& area : Entries(root + "/.pending"))
+    for (const std::string& file : Entries(root + "/.pending/" + area))
+      files.push_back(area + "/" + file);
+  return files;
 }
 
 void RemoveTree(const std::string& path) {

@@ -79,9 +79,11 @@ TEST_F(SyncEntriesTest, RefusedCallsTouchNothing) {
   EXPECT_EQ(t->SI_GetPersistentData(obj, "ns", "obj", buffer, 4, 3), 0);
   h.Tick();
   EXPECT_TRUE(TakeResults().empty());
-  // The store's root is made on first use; nothing inside it or beside it.
+  // The store's root is made on first use; nothing inside it but its lock
+  // and a record of 0, nothing beside it.
   EXPECT_EQ(storetest::Entries(m_dataDir), std::vector<std::string>{"lumarin"});
-  EXPECT_EQ(storetest::Entries(Root()), std::vector<std::string>{});
+  EXPECT_EQ(storetest::Entries(Root()), (std::vector<std::string>{".lock", "storage.dat"}));
+  EXPECT_EQ(storetest::SizeRecord(Root()), 0);
 }
 
 TEST_F(SyncEntriesTest, AsynchronousCallsRefuseMissingArguments) {
