@@ -11,7 +11,7 @@ namespace {
 
 // Runs vzhost with `arguments`; its exit status and standard output.
 int RunVzhost(const std::string& arguments, std::string* output) {
-  std::string command = std::string(VZHOST_PATH) + " " + arguments + " 2>/dev/null";
+  std::string command = VZ_TEST_EMULATOR " " VZHOST_PATH " " + arguments + " 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return -1;
   char piece[512];

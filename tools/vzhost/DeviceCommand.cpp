@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 
 #include "harness/Library.h"
+#include "harness/ProcessRun.h"
 #include "harness/ReturnStrings.h"
 #include "vorazaduz/VideoComponents.h"
 #include "vzhost/Command.h"
@@ -217,17 +219,28 @@ bool LeadsLoaderPath(const std::string& folder) {
 }
 
 // The loader reads its search path when the process starts, so a decoder
-// folder takes effect only in a new process image.
+// folder takes effect only in a new process image. A cross-built vzhost run
+// under an emulator restarts through the one VZ_EMULATOR names (with its
+// options): the kernel cannot start the program by itself.
 int RestartWithLoaderPath(const std::string& folder, const vzhost::Args& args) {
   const char* old = std::getenv("LD_LIBRARY_PATH");
   std::string path = folder + (old != nullptr && *old != '\0' ? ":" + std::string(old) : "");
   setenv("LD_LIBRARY_PATH", path.c_str(), 1);
-  std::vector<std::string> words = {"vzhost", "video"};
+  char self[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) {
+    std::perror("vzhost video: cannot find this program");
+    return 1;
+  }
+  self[length] = '\0';
+  const char* emulator = std::getenv("VZ_EMULATOR");
+  std::vector<std::string> words =
+      vzh::Emulated(emulator != nullptr ? emulator : "", {self, "video"});
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(&w[0]);
   argv.push_back(nullptr);
-  execv("/proc/self/exe", argv.data());
+  execv(argv[0], argv.data());
   std::perror("vzhost video: cannot restart");
   return 1;
 }
