@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -152,7 +153,11 @@ bool AllocateRows(PngSession* s, PngKind kind, const EI_DecodeImageInfo* dst) {
   png_bytep base = static_cast<png_bytep>(dst->pixels);
   size_t stride = dst->rowBytes;
   if (!direct) {
-    s->image = static_cast<png_bytep>(std::malloc(rowSize * s->height));
+    // Sized at 64 bits: on a 32-bit target the product could wrap around to
+    // a small allocation that the rows would overrun.
+    uint64_t imageBytes = uint64_t{rowSize} * s->height;
+    if (imageBytes > SIZE_MAX) return false;
+    s->image = static_cast<png_bytep>(std::malloc(static_cast<size_t>(imageBytes)));
     if (s->image == nullptr) return false;
     base = s->image;
     stride = rowSize;
