@@ -13,8 +13,9 @@
 
 extern char** environ;
 
-// The emulator (with its options, separated by spaces) that runs the programs
-// of a cross build; empty when they run natively.
+// The emulator (a path or a name looked up in PATH, with its options,
+// separated by spaces) that runs the programs of a cross build; empty when
+// they run natively.
 #ifndef VZ_TEST_EMULATOR
 #define VZ_TEST_EMULATOR ""
 #endif
@@ -63,7 +64,7 @@ inline ProcessRun RunProgram(std::vector<std::string> args, bool withErrors = tr
   if (withErrors) posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   pid_t pid = 0;
-  int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
+  int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   char buffer[512];

@@ -240,7 +240,7 @@ int RestartWithLoaderPath(const std::string& folder, const vzhost::Args& args) {
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(&w[0]);
   argv.push_back(nullptr);
-  execv(argv[0], argv.data());
+  execvp(argv[0], argv.data());
   std::perror("vzhost video: cannot restart");
   return 1;
 }
