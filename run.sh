@@ -61,7 +61,8 @@ install_arm_packages() {
   fi
   echo "installing for the ARM step: ${missing[*]}"
   if ! { dpkg --add-architecture armhf && apt-get update -qq &&
-         DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null; }; then
+         DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+           "${missing[@]}" >/dev/null; }; then
     echo "ARM step: cannot install the armhf packages: ${missing[*]}" >&2
     return 1
   fi
