@@ -2,6 +2,10 @@ include(GoogleTest)
 find_package(GTest)
 find_package(benchmark QUIET)
 
+# The emulator that runs the built programs of a cross build ("" natively):
+# tests put it in front of every program of this build that they start.
+string(REPLACE ";" " " VZ_TEST_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR}")
+
 # vz_add_test_suite(NAME SOURCES a.cpp b.cpp [LIBS x y] [LABELS threaded])
 # One executable per test folder; every test case runs in its own process.
 function(vz_add_test_suite name)
@@ -10,7 +14,8 @@ function(vz_add_test_suite name)
   target_link_libraries(${name} PRIVATE vz_core_all vz_harness GTest::gtest GTest::gtest_main ${ARG_LIBS})
   target_compile_definitions(${name} PRIVATE
     VZ_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests"
-    VZ_SHARED_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus")
+    VZ_SHARED_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus"
+    VZ_TEST_EMULATOR="${VZ_TEST_EMULATOR}")
   add_dependencies(${name} vorazaduz)
   set(labels ${ARG_LABELS})
   list(APPEND labels ${name})

@@ -144,8 +144,9 @@ ssize_t AudioTrack::write(const void* buffer, size_t bytes) {
   if (m_ranDry && !m_fast) ++m_underruns;
   m_ranDry = false;
   m_primed = true;
+  // The play position moves on only after a wait: draining again before the
+  // first frames are in would take the moments spent here for a dry buffer.
   while (done < frames) {
-    DrainLocked(Clock::now());
     size_t room = static_cast<size_t>(m_frameCount - m_buffered);
     if (room > 0) {
       size_t n = std::min(room, frames - done);
@@ -155,10 +156,14 @@ ssize_t AudioTrack::write(const void* buffer, size_t bytes) {
       continue;
     }
     if (!m_playing) break;
-    // Wait until the frames still to come (at most a buffer's worth) fit.
-    size_t wanted = std::min(frames - done, static_cast<size_t>(m_frameCount));
-    int64_t waitUs = static_cast<int64_t>(wanted) * 1000000 / m_rate + 1;
-    m_changed.wait_for(hold, std::chrono::microseconds(waitUs));
+    // A fast track plays what it holds at once; a real-time one waits until
+    // the frames still to come (at most a buffer's worth) fit.
+    if (!m_fast) {
+      size_t wanted = std::min(frames - done, static_cast<size_t>(m_frameCount));
+      int64_t waitUs = static_cast<int64_t>(wanted) * 1000000 / m_rate + 1;
+      m_changed.wait_for(hold, std::chrono::microseconds(waitUs));
+    }
+    DrainLocked(Clock::now());
   }
   return static_cast<ssize_t>(done * frameBytes);
 }

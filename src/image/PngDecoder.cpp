@@ -13,6 +13,7 @@
 
 #include <cctype>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -210,8 +211,10 @@ bool AllocateRows(PngSession* s, PngKind kind, const EI_DecodeImageInfo* dst) {
   png_bytep base = static_cast<png_bytep>(dst->pixels);
   size_t stride = dst->rowBytes;
   if (!direct) {
+    // Sized at 64 bits: on a 32-bit target the product could wrap around to
+    // a small allocation that the rows would overrun.
     uint64_t bytes = uint64_t{rowSize} * s->height;
-    if (!ImageFitsMemory(bytes)) return false;
+    if (!ImageFitsMemory(bytes) || bytes > SIZE_MAX) return false;
     s->image = static_cast<png_bytep>(std::malloc(static_cast<size_t>(bytes)));
     if (s->image == nullptr) return false;
     base = s->image;

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -83,12 +85,14 @@ long FileOperations::GetDirSize(const char* dir) {
   if (dir == nullptr || *dir == '\0') return -1;
   DIR* listing = opendir(dir);
   if (listing == nullptr) return -1;
-  long total = 0;
+  // Added at 64 bits and held at the largest long: a 32-bit long overflows
+  // past 2 GiB.
+  long long total = 0;
   while (struct dirent* entry = readdir(listing)) {
     struct stat info;
     std::string child = std::string(dir) + "/" + entry->d_name;
-    if (stat(child.c_str(), &info) == 0 && S_ISREG(info.st_mode)) total += static_cast<long>(info.st_size);
+    if (stat(child.c_str(), &info) == 0 && S_ISREG(info.st_mode)) total += info.st_size;
   }
   closedir(listing);
-  return total;
+  return static_cast<long>(std::min<long long>(total, LONG_MAX));
 }

@@ -228,6 +228,36 @@ TEST(PngDecoder, SizesThatDoNotFitSixteenBitsAreRefused) {
   }
 }
 
+// CRC-32 of a chunk's type and data, as a PNG chunk ends with it.
+uint32_t ChunkCrc(const uint8_t* bytes, size_t n) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) {
+    crc ^= bytes[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// 16385 x 65535 pixels of 4 working bytes each make just over 4 GiB: on a
+// 32-bit target that size wrapped around to a small allocation, which the
+// decoded rows then overran.
+TEST(PngDecoder, AWorkingImageBeyondTheAddressSpaceIsRefused) {
+  vzh::PngFixture f;
+  f.width = 16385, f.height = 16, f.colourType = 2;
+  f.samples.assign(size_t{f.width} * 3 * f.height, 0x5A);
+  Bytes png = vzh::EncodePng(f);
+  // The header claims 65535 rows; the data holds the first 16.
+  const size_t type = 12;  // the IHDR type, after the signature and the chunk length
+  const uint8_t rows[4] = {0, 0, 0xFF, 0xFF};
+  std::copy(rows, rows + 4, png.begin() + type + 8);
+  uint32_t crc = ChunkCrc(&png[type], 4 + 13);
+  for (int i = 0; i < 4; ++i) png[type + 17 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+  EI_ImageData data = DataOf(png);
+  Destination d(f.width * 2, 1, 2);
+  EXPECT_EQ(DecodePngImage(&data, &d.info), 0);
+  EXPECT_TRUE(d.Untouched());
+}
+
 // Cut anywhere before the end of the image data, the file fails cleanly;
 // cut after it (in the data chunk's CRC, or before IEND), it decodes whole.
 TEST(PngDecoder, TruncationFailsUntilTheImageDataIsComplete) {

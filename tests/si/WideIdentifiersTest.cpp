@@ -12,14 +12,15 @@
 
 namespace {
 
-static_assert(sizeof(unsigned long) == 8, "a 64-bit build is what this checks");
-
 const unsigned long kLow = 5;
-const unsigned long kWide = (1ul << 32) | kLow;
+// Only where unsigned long has 64 bits; a 32-bit build skips these tests.
+const unsigned long kWide = static_cast<unsigned long>(1ull << 32 | kLow);
 
 class WideIdentifiers : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (sizeof(unsigned long) < 8)
+      GTEST_SKIP() << "64-bit only: no identifier above 32 bits fits a 32-bit unsigned long";
     ASSERT_TRUE(dataDir.Made());
     ASSERT_TRUE(h.Start()) << h.library.Error();
   }

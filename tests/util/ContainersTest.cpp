@@ -119,13 +119,21 @@ TEST(Win32Map, InsertLookupRemoveKeepOrderAndTail) {
   EXPECT_EQ(map.Count(), 0);
 }
 
-TEST(Win32Map, NullValueLooksAbsentAndKeysKeepFullWidth) {
+TEST(Win32Map, NullValueLooksAbsent) {
   Win32Map map;
   EXPECT_TRUE(map.Insert(5, nullptr));
   EXPECT_TRUE(map.Insert(5, nullptr));  // looks absent: a second entry
   EXPECT_EQ(map.Count(), 2);
+  while (map.Count() > 0) map.RemoveFirst();
+}
+
+TEST(Win32Map, KeysKeepFullWidth) {
+  if (sizeof(unsigned long) < 8)
+    GTEST_SKIP() << "64-bit only: no key above 32 bits fits a 32-bit unsigned long";
+  Win32Map map;
   int a = 0, b = 0;
-  const unsigned long high = 0x100000005ul;  // differs from 5 only above 32 bits
+  // Differs from 5 only above 32 bits.
+  const unsigned long high = static_cast<unsigned long>(0x100000005ull);
   EXPECT_TRUE(map.Insert(high, &a));
   EXPECT_TRUE(map.Insert(high + 1, &b));
   EXPECT_EQ(map.Lookup(high), &a);

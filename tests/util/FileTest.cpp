@@ -1,8 +1,11 @@
 // File access entry points and directory operations, on a temporary folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -149,6 +152,20 @@ TEST_F(FileTest, RemoveDirEmptiesButKeepsTop) {
   EXPECT_EQ(FileOperations::GetDirSize((root + "/none").c_str()), -1);
   EXPECT_EQ(FileOperations::GetFileSize(""), -1);
   EXPECT_EQ(FileOperations::RemoveDir(nullptr), 0);
+}
+
+// Two sparse files of 1.5 GiB: their sum is past what a 32-bit long holds,
+// and there the size stops at the largest long instead of wrapping negative.
+TEST_F(FileTest, DirSizeOfLargeFilesStopsAtTheLargestLong) {
+  const off_t each = off_t{3} << 29;
+  for (const char* name : {"/a", "/b"}) {
+    int fd = open((root + name).c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, each), 0);
+    close(fd);
+  }
+  EXPECT_EQ(FileOperations::GetDirSize(root.c_str()),
+            static_cast<long>(std::min<long long>(2 * static_cast<long long>(each), LONG_MAX)));
 }
 
 }  // namespace

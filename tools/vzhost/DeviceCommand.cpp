@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "harness/Library.h"
+#include "harness/ProcessRun.h"
 #include "harness/ReturnStrings.h"
 #include "vorazaduz/VideoComponents.h"
 #include "vzhost/Command.h"
@@ -202,18 +204,27 @@ bool LeadsLoaderPath(const std::string& folder) {
 }
 
 // The loader reads its search path when the process starts, so a decoder
-// folder takes effect only in a new process image.
+// folder takes effect only in a new process image. A cross-built vzhost run
+// under an emulator restarts through the one VZ_EMULATOR names (with its
+// options): the kernel cannot start the program by itself.
 int RestartWithLoaderPath(const std::string& folder, const std::vector<std::string>& args) {
   const char* old = std::getenv("LD_LIBRARY_PATH");
   std::string path = folder + (old != nullptr && *old != '\0' ? ":" + std::string(old) : "");
   setenv("LD_LIBRARY_PATH", path.c_str(), 1);
-  std::vector<std::string> words = {"vzhost", "video"};
+  char self[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0)
+    return vzhost::Fail("video", kNoDecompressor, "cannot find this program", std::strerror(errno));
+  self[length] = '\0';
+  const char* emulator = std::getenv("VZ_EMULATOR");
+  std::vector<std::string> words =
+      vzh::Emulated(emulator != nullptr ? emulator : "", {self, "video"});
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(&w[0]);
   argv.push_back(nullptr);
   vzhost::Console::Get().Stop();  // the new image routes its streams itself
-  execv("/proc/self/exe", argv.data());
+  execvp(argv[0], argv.data());
   return vzhost::Fail("video", kNoDecompressor, "cannot restart with the decoder folder",
                       std::strerror(errno));
 }
