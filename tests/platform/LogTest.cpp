@@ -54,8 +54,11 @@ class AndroidLogFile : public ::testing::Test {
   void TearDown() override {
     unsetenv("VZ_LOG");
     unsetenv("VZ_LOG_LEVEL");
+    std::remove(path.c_str());
   }
-  const std::string path = ::testing::TempDir() + "vzlog_file.txt";
+  // One file per test process: ctest runs the tests of this suite side by side.
+  const std::string path =
+      ::testing::TempDir() + "vzlog_file_" + std::to_string(getpid()) + ".txt";
 };
 
 TEST_F(AndroidLogFile, LinesCarryTimeThreadPriorityTagAndText) {

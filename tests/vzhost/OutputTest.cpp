@@ -89,12 +89,12 @@ TEST_F(VzhostOutput, FetchNamesTheFileAfterTheUrlAndReadsIPv6Literals) {
 }
 
 // vzhost run with its standard error on a terminal: what the terminal got.
+// The script runs natively and puts the emulator of a cross build in front of
+// vzhost itself.
 vzh::ProcessRun OnTerminal(std::vector<std::string> args) {
-#ifdef VZ_TEST_EMULATOR
   setenv("VZ_TEST_EMULATOR", VZ_TEST_EMULATOR, 1);
-#endif
   args.insert(args.begin(), {VZ_PYTHON, VZ_PTY_SCRIPT, VZ_VZHOST});
-  return vzh::RunProgram(args, false);
+  return vzh::RunHostProgram(args, false);
 }
 
 TEST_F(VzhostOutput, ProgressShowsOnATerminalOnly) {

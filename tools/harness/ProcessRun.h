@@ -38,13 +38,12 @@ struct ProcessRun {
   std::string output;  // standard output, and standard error unless kept apart
 };
 
-// `args[0]` is the path of a program of this build; the environment is this
-// process's. With `withErrors` false the program's standard error stays this
-// process's own.
-inline ProcessRun RunProgram(std::vector<std::string> args, bool withErrors = true) {
+// `args[0]` is a program of this machine (an interpreter, a system tool),
+// started as it is; the environment is this process's. With `withErrors`
+// false the program's standard error stays this process's own.
+inline ProcessRun RunHostProgram(std::vector<std::string> args, bool withErrors = true) {
   ProcessRun run;
   if (args.empty()) return run;
-  args = Emulated(VZ_TEST_EMULATOR, std::move(args));
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(&a[0]);
   argv.push_back(nullptr);
@@ -74,6 +73,12 @@ inline ProcessRun RunProgram(std::vector<std::string> args, bool withErrors = tr
   if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
     run.status = WEXITSTATUS(status);
   return run;
+}
+
+// `args[0]` is the path of a program of this build, started through the
+// emulator when the build is a cross build.
+inline ProcessRun RunProgram(std::vector<std::string> args, bool withErrors = true) {
+  return RunHostProgram(Emulated(VZ_TEST_EMULATOR, std::move(args)), withErrors);
 }
 
 // Whether `parts` appear in `text` in this order.

@@ -203,26 +203,40 @@ bool LeadsLoaderPath(const std::string& folder) {
   return first == folder;
 }
 
+// The command line that starts this program again with `args`: its own path,
+// behind the emulator VZ_EMULATOR names (with its options) when it runs as a
+// cross-built program, since the kernel cannot start that by itself. Empty
+// when the program's path cannot be read.
+std::vector<std::string> SelfCommand(const std::vector<std::string>& args) {
+  char self[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return {};
+  self[length] = '\0';
+  const char* emulator = std::getenv("VZ_EMULATOR");
+  std::vector<std::string> words = vzh::Emulated(emulator != nullptr ? emulator : "", {self});
+  words.insert(words.end(), args.begin(), args.end());
+  return words;
+}
+
+std::vector<char*> Argv(std::vector<std::string>& words) {
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(&w[0]);
+  argv.push_back(nullptr);
+  return argv;
+}
+
 // The loader reads its search path when the process starts, so a decoder
-// folder takes effect only in a new process image. A cross-built vzhost run
-// under an emulator restarts through the one VZ_EMULATOR names (with its
-// options): the kernel cannot start the program by itself.
+// folder takes effect only in a new process image.
 int RestartWithLoaderPath(const std::string& folder, const std::vector<std::string>& args) {
   const char* old = std::getenv("LD_LIBRARY_PATH");
   std::string path = folder + (old != nullptr && *old != '\0' ? ":" + std::string(old) : "");
   setenv("LD_LIBRARY_PATH", path.c_str(), 1);
-  char self[PATH_MAX];
-  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0)
+  std::vector<std::string> arguments = {"video"};
+  arguments.insert(arguments.end(), args.begin(), args.end());
+  std::vector<std::string> words = SelfCommand(arguments);
+  if (words.empty())
     return vzhost::Fail("video", kNoDecompressor, "cannot find this program", std::strerror(errno));
-  self[length] = '\0';
-  const char* emulator = std::getenv("VZ_EMULATOR");
-  std::vector<std::string> words =
-      vzh::Emulated(emulator != nullptr ? emulator : "", {self, "video"});
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(&w[0]);
-  argv.push_back(nullptr);
+  std::vector<char*> argv = Argv(words);
   vzhost::Console::Get().Stop();  // the new image routes its streams itself
   execvp(argv[0], argv.data());
   return vzhost::Fail("video", kNoDecompressor, "cannot restart with the decoder folder",
@@ -278,15 +292,14 @@ int RunVideo(const vzhost::Invocation& call) {
 // `expected`.
 bool RunVideoChild(const char* codec, int expected) {
   vzhost::Console::Get().Settle();
-  char self[] = "/proc/self/exe";
-  char command[] = "video";
-  std::string codecWord = codec;
-  char* argv[] = {self, command, &codecWord[0], nullptr};
+  std::vector<std::string> words = SelfCommand({"video", codec});
+  if (words.empty()) return false;
+  std::vector<char*> argv = Argv(words);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fileno(vzhost::Console::Get().Results()), STDOUT_FILENO);
   pid_t pid = 0;
-  int spawned = posix_spawn(&pid, self, &actions, nullptr, argv, environ);
+  int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return false;
   int status = 0;
