@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "StoreModel.h"
+#include "harness/ForkedChild.h"
 #include "harness/Library.h"
 #include "storage/PersistentStorage.h"
 #include "vorazaduz/SIFunctionTables.h"
@@ -472,18 +473,11 @@ TEST_F(StoreSoak, KilledWriterLeavesEachObjectOldOrNewAndTheRecordRight) {
   long operations = 0;
   for (int round = 0; round < kRounds && !HasFailure(); ++round) {
     SCOPED_TRACE(round);
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    fflush(nullptr);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(pipeFds[0]);
-      RunKilledWriter(pipeFds[1], static_cast<unsigned>(round), root);
-    }
-    close(pipeFds[1]);
+    vzh::ForkedChild child(
+        [&](int report) { RunKilledWriter(report, static_cast<unsigned>(round), root); });
+    ASSERT_TRUE(child.Started());
     // Let it run a random number of operations and a random while more.
-    FILE* report = fdopen(pipeFds[0], "r");
+    FILE* report = fdopen(child.TakeReader(), "r");
     ASSERT_NE(report, nullptr);
     std::vector<std::string> lines;
     char buffer[4096];
@@ -491,12 +485,10 @@ TEST_F(StoreSoak, KilledWriterLeavesEachObjectOldOrNewAndTheRecordRight) {
     while (static_cast<int>(lines.size()) < 2 * wanted && std::fgets(buffer, sizeof buffer, report))
       lines.push_back(buffer);
     usleep(rng() % 3000);
-    kill(child, SIGKILL);
+    bool killed = child.Kill();
     while (std::fgets(buffer, sizeof buffer, report)) lines.push_back(buffer);
     std::fclose(report);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
+    ASSERT_TRUE(killed) << "the writer stopped by itself";
 
     soak::StoreModel expected;
     std::mt19937 replay(static_cast<unsigned>(round));

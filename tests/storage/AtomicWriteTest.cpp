@@ -13,6 +13,7 @@
 #include <string>
 
 #include "StoreFixture.h"
+#include "harness/ForkedChild.h"
 #include "storage/PersistentStorage.h"
 
 namespace {
@@ -47,25 +48,15 @@ class AtomicWriteTest : public storetest::DataDirTest {
   // Forks `writer`, lets it run for a random while after its first write and
   // kills it with SIGKILL.
   void KillAtRandom(const std::function<void(int ready)>& writer) {
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    fflush(nullptr);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(pipeFds[0]);
-      writer(pipeFds[1]);
-      _exit(5);
-    }
-    close(pipeFds[1]);
-    char ready = 0;
-    ASSERT_EQ(read(pipeFds[0], &ready, 1), 1);
-    close(pipeFds[0]);
+    vzh::ForkedChild child(writer, 5);
+    ASSERT_TRUE(child.Started());
+    int ready = child.TakeReader();
+    char byte = 0;
+    ssize_t got = read(ready, &byte, 1);
+    close(ready);
+    ASSERT_EQ(got, 1);
     usleep(std::uniform_int_distribution<int>(0, 20000)(m_random));
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
+    ASSERT_TRUE(child.Kill()) << "the writer stopped by itself";
   }
 
   std::mt19937 m_random{12345};
