@@ -59,6 +59,13 @@ TEST(Resample, ChoosesTheFramesOfADoubleAccumulator) {
     size_t differ = 0;
     while (differ < c.outputs && actual[differ] == expected[differ]) ++differ;
     EXPECT_EQ(differ, c.outputs) << "first differing position";
+    if (c.ratio >= 1) continue;
+    // Filling only the first third: the same frames there, nothing after.
+    size_t written = c.outputs / 3;
+    std::vector<short> part(c.outputs, -1);
+    EXPECT_EQ(Upsample(source.data(), part.data(), source.size(), c.outputs, c.ratio, written), written);
+    for (size_t j = 0; j < c.outputs; ++j)
+      ASSERT_EQ(part[j], j < written ? expected[j] : -1) << "position " << j << " of " << written << " written";
   }
 }
 

@@ -4,8 +4,43 @@
 
 #include "sound/synth/RoundedRunningSum.h"
 
+namespace {
+
+// Fills positions [first, stop) of one run with the last term k of the run
+// that lands at or before each position j: value + k × increment + half <
+// (j + 1) × 2^shift. Moving on by one position adds 2^shift, a whole
+// number of terms and a remainder carried along. Four positions are
+// stepped side by side, each by four positions at a time: one carried
+// remainder alone would make every position wait for the last one.
+void StepPositions(const RoundedRunningSum::Run& run, const short* source, short* destination,
+                   uint64_t first, uint64_t stop) {
+  constexpr unsigned kLanes = 4;
+  const uint64_t unit = uint64_t(1) << run.shift, increment = run.increment;
+  const uint64_t terms = (kLanes * unit) / increment, rest = (kLanes * unit) % increment;
+  uint64_t k[kLanes], carried[kLanes];
+  for (unsigned lane = 0; lane < kLanes; ++lane) {
+    uint64_t below = (first + lane + 1) * unit - run.Half() - run.value - 1;
+    k[lane] = below / increment;
+    carried[lane] = below % increment;
+  }
+  uint64_t j = first;
+  for (; j + kLanes <= stop; j += kLanes) {
+    for (unsigned lane = 0; lane < kLanes; ++lane) {
+      destination[j + lane] = source[k[lane]];
+      // Without a branch: the carries follow no pattern a predictor learns.
+      carried[lane] += rest;
+      uint64_t carry = carried[lane] >= increment ? 1 : 0;
+      k[lane] += terms + carry;
+      carried[lane] -= increment & (0 - carry);
+    }
+  }
+  for (unsigned lane = 0; j < stop; ++j, ++lane) destination[j] = source[k[lane]];
+}
+
+}  // namespace
+
 unsigned long Upsample(const short* source, short* destination, unsigned long sourceCount,
-                       unsigned long destinationCount, double ratio) {
+                       unsigned long destinationCount, double ratio, unsigned long written) {
   if (sourceCount == 0 || destinationCount == 0) return 0;
   const uint64_t last = destinationCount - 1;
   // The position of source frame i is the i-th term of the running sum of
@@ -15,27 +50,12 @@ unsigned long Upsample(const short* source, short* destination, unsigned long so
   for (uint64_t frame = 0; frame < sourceCount;) {
     RoundedRunningSum::Run run = positions.Next(sourceCount - frame);
     uint64_t first = run.Nearest(0);
+    if (first >= written) break;  // the frames left land where nothing is wanted
     uint64_t end = run.Nearest(run.count - 1);
     uint64_t stop = end < last ? end : last;
-    if (first < stop) {
-      // The last term k of the run that lands at or before position j:
-      // value + k × increment + half < (j + 1) × 2^shift. Each next
-      // position adds 2^shift, i.e. a whole number of terms and a
-      // remainder carried along.
-      const uint64_t unit = uint64_t(1) << run.shift;
-      const uint64_t terms = unit / run.increment, rest = unit % run.increment;
-      uint64_t below = (first + 1) * unit - run.Half() - run.value - 1;
-      uint64_t k = below / run.increment, carried = below % run.increment;
-      for (uint64_t j = first; j < stop; ++j) {
-        destination[j] = source[frame + k];
-        k += terms;
-        carried += rest;
-        if (carried >= run.increment) {
-          carried -= run.increment;
-          ++k;
-        }
-      }
-    }
+    uint64_t stepped = stop < written ? stop : written;
+    if (first < stepped) StepPositions(run, source + frame, destination, first, stepped);
+    if (stop >= written) return static_cast<unsigned long>(written);
     // The run's last frame lands at `stop` (clamped to the last position);
     // a later run may land there again and overwrite it.
     destination[stop] = source[frame + run.count - 1];
