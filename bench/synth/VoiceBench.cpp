@@ -12,7 +12,6 @@
 // against fluidsynth rendering the same file, both with wall time and peak
 // resident memory.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -144,12 +143,19 @@ BENCHMARK(BM_RenderMinutes)->Arg(1)->Arg(4)->Arg(32)->Unit(benchmark::kMilliseco
 struct ChildCost {
   bool ok = false;
   double wall = 0;
-  double residentMiB = 0;
+  double residentMiB = 0;  // 0 when /usr/bin/time is missing
 };
 
-// Runs argv, waits, and returns its wall time and peak resident size.
-ChildCost RunChild(const std::vector<std::string>& args) {
+// Runs argv, waits, and returns its wall time and peak resident size. The
+// size comes from /usr/bin/time, which starts the command from its own small
+// process: a child forked from this one would count this process's memory
+// from before its exec as its own.
+ChildCost RunChild(const std::vector<std::string>& command) {
   ChildCost cost;
+  std::string report = synthtest::WriteTempFile({}, ".rss");
+  bool timed = access("/usr/bin/time", X_OK) == 0 && !report.empty();
+  std::vector<std::string> args = command;
+  if (timed) args.insert(args.begin(), {"/usr/bin/time", "-f", "%M", "-o", report});
   auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
@@ -162,11 +168,15 @@ ChildCost RunChild(const std::vector<std::string>& args) {
     _exit(127);
   }
   int status = 0;
-  rusage usage{};
-  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return cost;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return cost;
   cost.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  cost.residentMiB = usage.ru_maxrss / 1024.0;
   cost.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (timed) {
+    std::ifstream in(report);
+    double kib = 0;
+    if (in >> kib) cost.residentMiB = kib / 1024;
+  }
+  unlink(report.c_str());
   return cost;
 }
 

@@ -82,6 +82,7 @@ int CPatchManager::OpenPatchsetFile() {
     androidLog("melody instruments: %s is not a DLS file, notes are silent", path.c_str());
   else
     ReportUnmappableSet(path);
+  m_image.ForgetResidentPages();
   return 1;
 }
 
@@ -132,11 +133,19 @@ int CPatchManager::PreloadInstruments() {
   });
 }
 
+void CPatchManager::ForgetPagesNowAndThen(uint32_t waves) {
+  // Indexing touches a page at every wave's header, and the system maps the
+  // pages around each one too: a hundred MiB of a large set, of which a
+  // melody reads a few waves.
+  if (waves % 128 == 0) m_image.ForgetResidentPages();
+}
+
 int CPatchManager::PreloadSamples() {
   DlsChunks dls(m_imageStart, m_imageEnd);
   // Two walks: count the waves, then fill one entry per wave in file order.
   uint32_t count = 0;
-  if (!ForEachListIn(dls, "wvpl", "wave", [&](const unsigned char*) { ++count; })) return 0;
+  if (!ForEachListIn(dls, "wvpl", "wave", [&](const unsigned char*) { ForgetPagesNowAndThen(++count); }))
+    return 0;
   if (count == 0) return 1;
   uint64_t bytes = uint64_t(count) * sizeof(CWaveEntry);
   m_waveTable = bytes <= 0x7FFFFFFF ? static_cast<CWaveEntry*>(MIDI_Malloc(int(bytes))) : nullptr;
@@ -145,6 +154,7 @@ int CPatchManager::PreloadSamples() {
   uint32_t filled = 0;
   ForEachListIn(dls, "wvpl", "wave", [&](const unsigned char* wave) {
     m_waveTable[filled++] = ReadWave(dls, wave, dls.GetChunkLen(wave));
+    ForgetPagesNowAndThen(filled);
   });
   return 1;
 }

@@ -108,6 +108,9 @@ class CPatchManager {
   // can play (a DLS level-2 set, whose regions it does not read).
   void ReportUnmappableSet(const std::string& path);
   CWaveEntry ReadWave(const DlsChunks& dls, const unsigned char* wave, uint32_t length) const;
+  // Called with the count of waves walked so far: keeps what the walk over
+  // the wave pool leaves resident small.
+  void ForgetPagesNowAndThen(uint32_t waves);
   // Grows the scratch area to hold `frames` source frames; false when it
   // cannot.
   bool ReserveScratch(uint64_t frames);

@@ -25,6 +25,12 @@ bool ReadOnlyMapping::Map(const std::string& path) {
   return true;
 }
 
+void ReadOnlyMapping::ForgetResidentPages() {
+  // The pages stay in the page cache; the mapping only lets go of them and
+  // faults them in again when they are read.
+  if (m_data != nullptr) madvise(const_cast<unsigned char*>(m_data), m_size, MADV_DONTNEED);
+}
+
 void ReadOnlyMapping::Unmap() {
   if (m_data != nullptr) munmap(const_cast<unsigned char*>(m_data), m_size);
   m_data = nullptr;

@@ -21,6 +21,9 @@ class ReadOnlyMapping {
   // address space can take.
   bool Map(const std::string& path);
   void Unmap();
+  // Lets go of the pages read so far, so that they no longer count as this
+  // process's resident memory; they are read in again when touched.
+  void ForgetResidentPages();
 
   const unsigned char* Data() const { return m_data; }
   const unsigned char* End() const { return m_data + m_size; }
