@@ -75,8 +75,10 @@ void Report(benchmark::State& state, double musicSeconds, double wall, double cp
   state.counters["realtime_cpu"] = speed->cpu;
 }
 
+}  // namespace
+
 // The instrument set: VZ_DLS when given, else converted once per run.
-bool PrepareSet(benchmark::State& state) {
+bool PrepareInstrumentSet(benchmark::State& state) {
   static int ready = -1;
   if (ready < 0) {
     ready = 0;
@@ -94,6 +96,8 @@ bool PrepareSet(benchmark::State& state) {
   return ready == 1;
 }
 
+namespace {
+
 std::vector<unsigned char> ReadSong(benchmark::State& state) {
   std::ifstream in(kSong, std::ios::binary);
   if (!in) state.SkipWithError("corpus song missing");
@@ -103,7 +107,7 @@ std::vector<unsigned char> ReadSong(benchmark::State& state) {
 
 void BM_RenderSong(benchmark::State& state) {
   std::vector<unsigned char> song = ReadSong(state);
-  if (song.empty() || !PrepareSet(state)) return;
+  if (song.empty() || !PrepareInstrumentSet(state)) return;
   std::vector<short> block(4096);
   double seconds = 0, wall = 0, cpu = 0;
   int64_t checksum = 0;

@@ -78,6 +78,24 @@ TEST(Renderer, SumsSaturate) {
   }
 }
 
+// Saturating sums depend on their order: notes mix newest first, as the list
+// holds them, however their start times are ordered, also when a note is
+// added between two ranges.
+TEST(Renderer, NotesMixInListOrder) {
+  CMidiRenderer renderer;
+  renderer.AddNote(BuiltNote(0, 8, 0));
+  renderer.AddNote(BuiltNote(2, 8, 0));
+  renderer.Head()->m_next->m_note->m_block[4] = 30000;  // the oldest, from 0
+  renderer.Head()->m_note->m_block[2] = -30000;         // at time 4
+  short first[2] = {};
+  renderer.Render(first, 0, 2, 255);
+  renderer.AddNote(BuiltNote(0, 8, 0));
+  renderer.Head()->m_note->m_block[4] = 30000;  // the newest, from 0
+  short out[6] = {};
+  renderer.Render(out, 2, 8, 255);
+  EXPECT_EQ(out[2], 30000) << "newest first: 30000 - 30000 + 30000; by start time it would be 2767";
+}
+
 TEST(Renderer, FilterAndFinishedNotes) {
   CMidiRenderer renderer;
   renderer.AddNote(BuiltNote(0, 10, 100, 3));

@@ -23,7 +23,7 @@ void AddSaturated(short* out, const short* in, unsigned long count) {
 
 }  // namespace
 
-CMidiRenderer::CMidiRenderer() : m_head(nullptr) {}
+CMidiRenderer::CMidiRenderer() : m_head(nullptr), m_added(0), m_admitted(0), m_indexStale(false) {}
 
 CMidiRenderer::~CMidiRenderer() { Clear(); }
 
@@ -35,6 +35,11 @@ void CMidiRenderer::Clear() {
     delete m_head;
     m_head = next;
   }
+  m_added = 0;
+  std::vector<CNoteHolder*>().swap(m_byStart);
+  std::vector<CNoteHolder*>().swap(m_active);
+  m_admitted = 0;
+  m_indexStale = false;
 }
 
 void CMidiRenderer::ForgetOpenNotes() {
@@ -48,7 +53,10 @@ std::vector<CNoteHolder*>& CMidiRenderer::OpenCells(unsigned char channel, unsig
 }
 
 void CMidiRenderer::AddNote(CNote* note) {
-  m_head = new CNoteHolder{note, m_head, note->m_channel, note->m_key, 0};
+  CNoteHolder* cell = new CNoteHolder{note, m_head, nullptr, m_added++, note->m_channel, note->m_key, 0};
+  if (m_head != nullptr) m_head->m_previous = cell;
+  m_head = cell;
+  m_indexStale = true;
   OpenCells(note->m_channel, note->m_key).push_back(m_head);
 }
 
@@ -81,21 +89,53 @@ void CMidiRenderer::CloseHeldNotes(unsigned char channel, unsigned long time) {
   held.clear();
 }
 
+void CMidiRenderer::Admit(unsigned long end) {
+  if (m_indexStale) {
+    // Rebuilt from the whole list; the window then fills again from the
+    // start times, which admits the same notes as before and the new ones.
+    m_byStart.clear();
+    for (CNoteHolder* cell = m_head; cell != nullptr; cell = cell->m_next) m_byStart.push_back(cell);
+    std::stable_sort(m_byStart.begin(), m_byStart.end(), [](const CNoteHolder* a, const CNoteHolder* b) {
+      return a->m_note->m_start < b->m_note->m_start;
+    });
+    m_admitted = 0;
+    m_active.clear();
+    m_indexStale = false;
+  }
+  size_t known = m_active.size();
+  while (m_admitted < m_byStart.size() && m_byStart[m_admitted]->m_note->m_start <= end)
+    m_active.push_back(m_byStart[m_admitted++]);
+  if (m_active.size() == known) return;
+  auto newestFirst = [](const CNoteHolder* a, const CNoteHolder* b) { return a->m_sequence > b->m_sequence; };
+  std::sort(m_active.begin() + long(known), m_active.end(), newestFirst);
+  std::inplace_merge(m_active.begin(), m_active.begin() + long(known), m_active.end(), newestFirst);
+}
+
+void CMidiRenderer::Unlink(CNoteHolder* cell) {
+  if (cell->m_previous != nullptr)
+    cell->m_previous->m_next = cell->m_next;
+  else
+    m_head = cell->m_next;
+  if (cell->m_next != nullptr) cell->m_next->m_previous = cell->m_previous;
+  delete cell->m_note;
+  delete cell;
+}
+
 void CMidiRenderer::Render(short* destination, unsigned long start, unsigned long end,
                            unsigned char filter) {
-  CNoteHolder** link = &m_head;
-  while (*link != nullptr) {
-    CNoteHolder* cell = *link;
+  // A note that starts after `end` takes no part in the range, whatever its
+  // stop; it is met once it has started.
+  Admit(end);
+  size_t kept = 0;
+  for (CNoteHolder* cell : m_active) {
     CNote* note = cell->m_note;
     if (note->IsIncluded(start, end, filter)) Mix(destination, start, end, note);
-    if (note->m_finished) {
-      *link = cell->m_next;
-      delete note;
-      delete cell;
-    } else {
-      link = &cell->m_next;
-    }
+    if (note->m_finished)
+      Unlink(cell);
+    else
+      m_active[kept++] = cell;
   }
+  m_active.resize(kept);
 }
 
 int CMidiRenderer::Mix(short* destination, unsigned long start, unsigned long end, CNote* note) {

@@ -1,6 +1,8 @@
 #pragma once
 // The note list of one melody and the mixing of note blocks into output
 // ranges.
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "sound/synth/CNote.h"
@@ -9,6 +11,8 @@
 struct CNoteHolder {
   CNote* m_note;  // owned
   CNoteHolder* m_next;
+  CNoteHolder* m_previous;  // so that a finished note leaves the list at once
+  uint32_t m_sequence;      // the order of adding: later cells are nearer the head
   unsigned char m_channel;
   unsigned char m_key;
   unsigned char m_closed;
@@ -48,8 +52,20 @@ class CMidiRenderer {
   // dropped from the top as they are met, so a note-off finds the newest open
   // note in constant time however long the list grows.
   std::vector<CNoteHolder*>& OpenCells(unsigned char channel, unsigned char key);
+  // The notes that start by `end` join the active window, which stays in
+  // list order: saturating sums depend on the order of mixing.
+  void Admit(unsigned long end);
+  void Unlink(CNoteHolder* cell);
 
   CNoteHolder* m_head;
   std::vector<std::vector<CNoteHolder*>> m_open;  // by channel × 128 + key
   std::vector<CNoteHolder*> m_held[16];           // held, maybe closed since, by channel
+  uint32_t m_added;                               // cells ever added, for m_sequence
+  // Rendering walks only the active window: the notes that have started and
+  // are not finished. The rest wait in start order, so that the cost of a
+  // range does not grow with the length of the song.
+  std::vector<CNoteHolder*> m_byStart;  // every cell, by start time
+  size_t m_admitted;                    // cells of m_byStart already in m_active
+  std::vector<CNoteHolder*> m_active;   // newest first, as the list
+  bool m_indexStale;                    // cells were added since m_byStart was built
 };

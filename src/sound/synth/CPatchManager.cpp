@@ -1,8 +1,6 @@
 #include "sound/synth/CPatchManager.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -23,25 +21,6 @@ std::string PatchsetPath() {
   std::string path = vz::settings::Get("VZ_DLS");
   if (!path.empty()) return path;
   return vz::settings::Get("VZ_PLAYER_DATA_DIR") + "/instruments.dls";
-}
-
-// The whole file in one malloc block; null when it cannot be read.
-unsigned char* ReadWholeFile(const std::string& path, size_t* size) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return nullptr;
-  unsigned char* data = nullptr;
-  long length = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
-  if (length > 0 && std::fseek(file, 0, SEEK_SET) == 0) {
-    data = static_cast<unsigned char*>(std::malloc(size_t(length)));
-    if (data != nullptr && std::fread(data, 1, size_t(length), file) != size_t(length)) {
-      std::free(data);
-      data = nullptr;
-    }
-  }
-  std::fclose(file);
-  *size = size_t(length);
-  return data;
 }
 
 // Calls visit(list) for each "LIST" of type `type` inside the top-level list
@@ -93,18 +72,17 @@ int CPatchManager::OpenPatchsetFile() {
   std::lock_guard<std::mutex> hold(m_lock);
   DetachImage();
   std::string path = PatchsetPath();
-  size_t size = 0;
-  unsigned char* image = ReadWholeFile(path, &size);
-  if (image == nullptr) {
+  if (!m_image.Map(path)) {
     androidLog("melody instruments: cannot read %s, notes are silent", path.c_str());
     return 0;
   }
-  m_imageStart = image;
-  m_imageEnd = image + size;
+  m_imageStart = m_image.Data();
+  m_imageEnd = m_image.End();
   if (!PreloadInstruments() || !PreloadSamples())
     androidLog("melody instruments: %s is not a DLS file, notes are silent", path.c_str());
   else
     ReportUnmappableSet(path);
+  m_image.ForgetResidentPages();
   return 1;
 }
 
@@ -142,7 +120,7 @@ void CPatchManager::DetachImage() {
   MIDI_Free(m_waveTable);
   m_waveTable = nullptr;
   m_waveCount = 0;
-  std::free(const_cast<unsigned char*>(m_imageStart));
+  m_image.Unmap();
   m_imageStart = nullptr;
   m_imageEnd = nullptr;
 }
@@ -155,11 +133,19 @@ int CPatchManager::PreloadInstruments() {
   });
 }
 
+void CPatchManager::ForgetPagesNowAndThen(uint32_t waves) {
+  // Indexing touches a page at every wave's header, and the system maps the
+  // pages around each one too: a hundred MiB of a large set, of which a
+  // melody reads a few waves.
+  if (waves % 128 == 0) m_image.ForgetResidentPages();
+}
+
 int CPatchManager::PreloadSamples() {
   DlsChunks dls(m_imageStart, m_imageEnd);
   // Two walks: count the waves, then fill one entry per wave in file order.
   uint32_t count = 0;
-  if (!ForEachListIn(dls, "wvpl", "wave", [&](const unsigned char*) { ++count; })) return 0;
+  if (!ForEachListIn(dls, "wvpl", "wave", [&](const unsigned char*) { ForgetPagesNowAndThen(++count); }))
+    return 0;
   if (count == 0) return 1;
   uint64_t bytes = uint64_t(count) * sizeof(CWaveEntry);
   m_waveTable = bytes <= 0x7FFFFFFF ? static_cast<CWaveEntry*>(MIDI_Malloc(int(bytes))) : nullptr;
@@ -168,6 +154,7 @@ int CPatchManager::PreloadSamples() {
   uint32_t filled = 0;
   ForEachListIn(dls, "wvpl", "wave", [&](const unsigned char* wave) {
     m_waveTable[filled++] = ReadWave(dls, wave, dls.GetChunkLen(wave));
+    ForgetPagesNowAndThen(filled);
   });
   return 1;
 }

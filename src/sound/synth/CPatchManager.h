@@ -1,10 +1,13 @@
 #pragma once
-// The DLS (level 1) instrument set: one RIFF image in memory, its instruments
-// indexed into banks and its wave pool into a table, and the building of one
-// note's PCM block from the instrument that covers it.
+// The DLS (level 1) instrument set: one RIFF image mapped read-only from its
+// file, its instruments indexed into banks and its wave pool into a table,
+// and the building of one note's PCM block from the instrument that covers
+// it.
 #include <cstdint>
 #include <mutex>
 #include <string>
+
+#include "sound/synth/ReadOnlyMapping.h"
 
 class DlsChunks;
 
@@ -105,10 +108,14 @@ class CPatchManager {
   // can play (a DLS level-2 set, whose regions it does not read).
   void ReportUnmappableSet(const std::string& path);
   CWaveEntry ReadWave(const DlsChunks& dls, const unsigned char* wave, uint32_t length) const;
+  // Called with the count of waves walked so far: keeps what the walk over
+  // the wave pool leaves resident small.
+  void ForgetPagesNowAndThen(uint32_t waves);
   // Grows the scratch area to hold `frames` source frames; false when it
   // cannot.
   bool ReserveScratch(uint64_t frames);
 
+  ReadOnlyMapping m_image;  // the set's file; waves are read in place
   const unsigned char* m_imageStart;  // null: no set attached
   const unsigned char* m_imageEnd;
   CWaveEntry* m_waveTable;  // MIDI_Malloc, m_waveCount entries

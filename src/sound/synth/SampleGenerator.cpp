@@ -222,6 +222,11 @@ uint64_t ForEachAudibleReleaseRun(const Envelope& e, double g, const double* att
   return inaudible;
 }
 
+// The release samples before its inaudible end.
+uint64_t AudibleRelease(const Envelope& e, double g, const double* atten) {
+  return ForEachAudibleReleaseRun(e, g, atten, [](uint64_t, uint64_t, double) {});
+}
+
 // Applies the envelope; returns the release samples that still sound, the
 // inaudible end of the tail (magnitude 15 or less to the end) cut off.
 uint64_t ShapeEnvelope(short* block, const Envelope& e, uint64_t length, double g,
@@ -311,8 +316,7 @@ CNoteShape CPatchManager::ShapeOf(const CSampleInfo& info, unsigned char key, un
   shape.looped = plan.loop.length != 0;
   if (!shape.looped) shape.waveFrames = ToCount(plan.wave->m_frames * plan.ratio);
   if (plan.articulated)
-    shape.releaseFrames = ForEachAudibleReleaseRun(plan.envelope, plan.g, m_atten,
-                                                   [](uint64_t, uint64_t, double) {});
+    shape.releaseFrames = AudibleRelease(plan.envelope, plan.g, m_atten);
   // Past the end of an unlooped wave there is only silence.
   if (!shape.looped)
     shape.releaseFrames = std::min(shape.releaseFrames,
@@ -331,13 +335,17 @@ short* CPatchManager::GetSamples(CSampleInfo* info, unsigned char program, unsig
   short* block = static_cast<short*>(MIDI_Malloc(int(plan.total * 2)));
   if (block == nullptr) return nullptr;
   AssembleSource(*plan.wave, plan.loop, plan.need, m_scratch);
-  if (plan.ratio < 1) {
-    // Up-sampling may reach no source frame at the last positions: silence.
-    unsigned long reached = Upsample(m_scratch, block, plan.need, plan.total, plan.ratio);
-    std::fill(block + reached, block + plan.total, short(0));
-  } else {
-    Downsample(m_scratch, block, plan.need, plan.total, plan.ratio);
-  }
+  // The envelope silences the release from where it becomes inaudible, so
+  // only the frames before that are resampled.
+  uint64_t audible = plan.total;
+  if (plan.articulated) audible = plan.length + AudibleRelease(plan.envelope, plan.g, m_atten);
+  uint64_t resampled = audible;
+  if (plan.ratio < 1)
+    resampled = Upsample(m_scratch, block, plan.need, plan.total, plan.ratio, static_cast<unsigned long>(audible));
+  else
+    Downsample(m_scratch, block, plan.need, audible, plan.ratio);
+  // Up-sampling may reach no source frame at the last positions: silence.
+  std::fill(block + resampled, block + plan.total, short(0));
   if (plan.articulated)
     *extra = ShapeEnvelope(block, plan.envelope, plan.length, plan.g, m_atten);
   else

@@ -1,0 +1,82 @@
+// The resamplers step through positions in integers; they must choose the
+// same frame for every output position as a plain double accumulator that
+// adds the ratio (or its reciprocal) once per frame.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "sound/synth/Resample.h"
+
+namespace {
+
+// The accumulator the integer stepping stands in for.
+std::vector<short> ByDoubleSum(const std::vector<short>& source, size_t outputs, double ratio) {
+  std::vector<short> out(outputs, -1);
+  double position = 0;
+  if (ratio < 1) {
+    for (size_t i = 0; i < source.size(); ++i, position += ratio) {
+      size_t at = size_t(long(position + 0.5));
+      out[at < outputs - 1 ? at : outputs - 1] = source[i];
+    }
+  } else {
+    double step = 1.0 / ratio;
+    for (size_t j = 0; j < outputs; ++j, position += step) {
+      size_t at = size_t(long(position + 0.5));
+      out[j] = source[at < source.size() - 1 ? at : source.size() - 1];
+    }
+  }
+  return out;
+}
+
+TEST(Resample, ChoosesTheFramesOfADoubleAccumulator) {
+  struct Case {
+    const char* why;
+    double ratio;
+    size_t outputs;
+  } cases[] = {
+      {"a 44100 Hz wave at its unity note: every second frame", 0.5, 5000},
+      {"a typical pitch ratio below 1, long enough to cross many powers of two", 0.8908987181403393, 300000},
+      {"a typical pitch ratio above 1", 1.122462048309373, 300000},
+      {"a ratio whose additions round ties to even", 0.75 + 0x1p-40, 200000},
+      {"a step of exactly a third", 3.0, 100000},
+      {"a very low ratio: many frames per position", 0.0012345, 2000},
+      {"a high ratio: each frame repeated", 37.5, 100000},
+      {"ratio 1: a copy", 1.0, 1000},
+      {"a single output", 0.3, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    size_t frames = size_t(double(c.outputs) / c.ratio);
+    std::vector<short> source(frames ? frames : 1);
+    for (size_t i = 0; i < source.size(); ++i) source[i] = short(i * 7919u);  // no two neighbours alike
+    std::vector<short> expected = ByDoubleSum(source, c.outputs, c.ratio);
+    std::vector<short> actual(c.outputs, -1);
+    if (c.ratio < 1)
+      Upsample(source.data(), actual.data(), source.size(), c.outputs, c.ratio);
+    else
+      Downsample(source.data(), actual.data(), source.size(), c.outputs, c.ratio);
+    size_t differ = 0;
+    while (differ < c.outputs && actual[differ] == expected[differ]) ++differ;
+    EXPECT_EQ(differ, c.outputs) << "first differing position";
+    if (c.ratio >= 1) continue;
+    // Filling only the first third: the same frames there, nothing after.
+    size_t written = c.outputs / 3;
+    std::vector<short> part(c.outputs, -1);
+    EXPECT_EQ(Upsample(source.data(), part.data(), source.size(), c.outputs, c.ratio, written), written);
+    for (size_t j = 0; j < c.outputs; ++j)
+      ASSERT_EQ(part[j], j < written ? expected[j] : -1) << "position " << j << " of " << written << " written";
+  }
+}
+
+// Up-sampling returns how far the source frames reached; positions past it
+// are left as they were.
+TEST(Resample, UpsampleReportsThePositionsReached) {
+  std::vector<short> source{1, 2, 3, 4};
+  std::vector<short> out(10, -7);
+  EXPECT_EQ(Upsample(source.data(), out.data(), source.size(), out.size(), 0.5), 3u);
+  EXPECT_EQ(out, (std::vector<short>{1, 3, 4, -7, -7, -7, -7, -7, -7, -7}));
+  EXPECT_EQ(Upsample(source.data(), out.data(), 0, out.size(), 0.5), 0u);
+}
+
+}  // namespace
