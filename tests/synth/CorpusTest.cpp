@@ -92,7 +92,9 @@ TEST_P(CorpusMidi, NoteTimesMatchMido) {
     ASSERT_EQ(a.key, e.key) << "note " << i;
     largest = std::max(largest, std::fabs(Seconds(a.start) - e.start));
     ASSERT_NEAR(Seconds(a.start), e.start, kToleranceSeconds) << "note-on " << i;
-    if (e.closed) ASSERT_NEAR(Seconds(a.stop), e.stop, kToleranceSeconds) << "note-off " << i;
+    if (e.closed) {
+      ASSERT_NEAR(Seconds(a.stop), e.stop, kToleranceSeconds) << "note-off " << i;
+    }
   }
   RecordProperty("largest_note_on_difference_us", int(largest * 1e6 + 0.5));
   EXPECT_GE(Seconds(parsed.decoder.EndSample()), std::max(lastEvent, trackEnd) - kToleranceSeconds);
