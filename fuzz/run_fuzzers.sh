@@ -27,9 +27,10 @@ cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 # anything that cleans the system's temporary folder meanwhile.
 export TMPDIR="$build/fuzz-tmp"
 mkdir -p "$build/fuzz-artifacts" "$build/fuzz-logs" "$TMPDIR"
-# Targets run side by side, at most half as many as there are cores (and
-# at most four), each on one core; VZ_FUZZ_JOBS overrides the count.
-parallel=${VZ_FUZZ_JOBS:-$(( jobs / 2 ))}
+# Targets run side by side, one per core (at most four), each on one core;
+# VZ_FUZZ_JOBS overrides the count. Nothing else runs meanwhile, so two
+# cores fuzz two targets at a time.
+parallel=${VZ_FUZZ_JOBS:-$jobs}
 (( parallel < 1 )) && parallel=1
 (( parallel > 4 )) && [[ -z "${VZ_FUZZ_JOBS:-}" ]] && parallel=4
 
