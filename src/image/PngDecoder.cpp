@@ -212,9 +212,10 @@ bool AllocateRows(PngSession* s, PngKind kind, const EI_DecodeImageInfo* dst) {
   size_t stride = dst->rowBytes;
   if (!direct) {
     // Sized at 64 bits: on a 32-bit target the product could wrap around to
-    // a small allocation that the rows would overrun.
+    // a small allocation that the rows would overrun. The memory limit is a
+    // long, so a size within it also fits size_t.
     uint64_t bytes = uint64_t{rowSize} * s->height;
-    if (!ImageFitsMemory(bytes) || bytes > SIZE_MAX) return false;
+    if (!ImageFitsMemory(bytes)) return false;
     s->image = static_cast<png_bytep>(std::malloc(static_cast<size_t>(bytes)));
     if (s->image == nullptr) return false;
     base = s->image;

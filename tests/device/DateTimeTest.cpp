@@ -12,6 +12,7 @@
 
 #include "DeviceFixtures.h"
 #include "harness/Library.h"
+#include "harness/ProcessRun.h"
 
 namespace {
 
@@ -140,19 +141,18 @@ TEST_F(DateTime, TextsAgreeWithPythonsCalendarFromYearOneTo9999) {
     seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
     values.push_back(first + static_cast<int64_t>((seed >> 11) % uint64_t(last - first + 1)));
   }
-  std::string command = "/usr/bin/python3 " VZ_TEST_SOURCE_DIR "/device/date_reference.py";
-  for (int64_t v : values) command += " " + std::to_string(v);
-  FILE* reference = popen(command.c_str(), "r");
-  ASSERT_NE(reference, nullptr);
+  std::vector<std::string> command = {"/usr/bin/python3", VZ_TEST_SOURCE_DIR "/device/date_reference.py"};
+  for (int64_t v : values) command.push_back(std::to_string(v));
+  vzh::ProcessRun reference = vzh::RunHostProgram(command, false);
+  ASSERT_EQ(reference.status, 0);
   std::map<int64_t, std::vector<std::string>> expected;
-  char line[256];
-  while (std::fgets(line, sizeof line, reference) != nullptr) {
+  std::istringstream lines(reference.output);
+  for (std::string line; std::getline(lines, line);) {
     std::vector<std::string> fields;
-    std::istringstream in(std::string(line, std::strcspn(line, "\n")));
+    std::istringstream in(line);
     for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
     expected[std::stoll(fields[0])] = std::vector<std::string>(fields.begin() + 1, fields.end());
   }
-  ASSERT_EQ(pclose(reference), 0);
   ASSERT_EQ(expected.size(), values.size());
   for (int64_t v : values) {
     SCOPED_TRACE(v);

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "SynthFixtures.h"
+#include "harness/ProcessRun.h"
 
 using namespace synthtest;
 
@@ -30,17 +31,6 @@ std::vector<std::string> CorpusFiles() {
   std::sort(names.begin(), names.end());
   if (names.empty()) names.push_back("none");  // the test then skips
   return names;
-}
-
-std::string ReadCommand(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
 }
 
 class CorpusMidi : public ::testing::TestWithParam<std::string> {};
@@ -65,7 +55,7 @@ TEST_P(CorpusMidi, NoteTimesMatchMido) {
   Bytes image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   Parsed parsed(image);
 
-  std::string reference = ReadCommand("/usr/bin/python3 " VZ_TEST_SOURCE_DIR "/synth/midi_times.py '" + path + "'");
+  std::string reference = vzh::RunHostProgram({"/usr/bin/python3", VZ_TEST_SOURCE_DIR "/synth/midi_times.py", path}, false).output;
   ASSERT_FALSE(reference.empty()) << "the reference script gave nothing";
   std::istringstream lines(reference);
   std::vector<ReferenceNote> expected;
