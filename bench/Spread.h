@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace vz {
+
 // Sets the counters `name`_min, `name`_median and `name`_max.
 inline void ReportSpread(benchmark::State& state, const std::string& name, std::vector<double> samples) {
   std::sort(samples.begin(), samples.end());
@@ -14,3 +16,5 @@ inline void ReportSpread(benchmark::State& state, const std::string& name, std::
   state.counters[name + "_median"] = samples[samples.size() / 2];
   state.counters[name + "_max"] = samples.back();
 }
+
+}  // namespace vz

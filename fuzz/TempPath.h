@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace vz {
+
 namespace fuzztemp {
 
 // A mkstemp/mkdtemp pattern: <TMPDIR or /tmp>/vz-fuzz-<what>-XXXXXX.
@@ -27,3 +29,5 @@ inline void WriteScratch(const std::string& path, const void* bytes, size_t size
 }
 
 }  // namespace fuzztemp
+
+}  // namespace vz

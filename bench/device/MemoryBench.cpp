@@ -8,6 +8,8 @@
 #include "harness/RecordingHost.h"
 #include "si/SIInterface.h"
 
+namespace vz {
+
 namespace {
 
 struct QuietHost : vzh::RecordingHost {
@@ -47,5 +49,7 @@ BENCHMARK(BM_FreeNewest)->Arg(0)->Arg(64)->Arg(1024);
 BENCHMARK(BM_FreeUnknown)->Arg(0)->Arg(64)->Arg(1024);
 
 }  // namespace
+
+}  // namespace vz
 
 BENCHMARK_MAIN();

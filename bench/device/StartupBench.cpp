@@ -11,6 +11,8 @@
 #include "harness/Library.h"
 #include "harness/ProcessRun.h"
 
+namespace vz {
+
 namespace {
 
 // Milliseconds the probe reports for loading `library`; negative on failure.
@@ -40,3 +42,5 @@ void BM_ColdLoadAgainstLibcurl(benchmark::State& state) {
 BENCHMARK(BM_ColdLoadAgainstLibcurl)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
+
+}  // namespace vz

@@ -24,6 +24,8 @@
 
 #include "harness/ImageFixtures.h"
 
+namespace vz {
+
 namespace {
 
 using vzh::Bytes;
@@ -323,4 +325,7 @@ BENCHMARK(BM_PngInflateBomb)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 BENCHMARK(BM_JpegProgressive32768)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_PngOrdinaryInChild)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_JpegOrdinaryInChild)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+}  // namespace vz
+
 BENCHMARK_MAIN();

@@ -17,6 +17,9 @@
 
 extern char** environ;
 
+namespace vz {
+
+
 namespace {
 
 double CpuSeconds(int who) {
@@ -198,5 +201,7 @@ void BM_ManyConcurrentStreams(benchmark::State& state) {
 BENCHMARK(BM_ManyConcurrentStreams)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+}  // namespace vz
 
 BENCHMARK_MAIN();

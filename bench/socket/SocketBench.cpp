@@ -20,6 +20,8 @@
 #include "harness/SocketFixtures.h"
 #include "net/SocketHandler.h"
 
+namespace vz {
+
 namespace {
 
 const int kSockets = 200;
@@ -198,5 +200,7 @@ void BM_HandlerAgainstPlainSelect(benchmark::State& state) {
 BENCHMARK(BM_HandlerAgainstPlainSelect)->Arg(7)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+}  // namespace vz
 
 BENCHMARK_MAIN();

@@ -13,6 +13,8 @@
 #include "harness/SoundFixtures.h"
 #include "sound/MP3Header.h"
 
+namespace vz {
+
 namespace {
 
 const double kRenderSeconds = 60.0;
@@ -120,5 +122,7 @@ void BM_Mpg123CommandSameMinute(benchmark::State& state) {
 BENCHMARK(BM_Mpg123CommandSameMinute)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+
+}  // namespace vz
 
 BENCHMARK_MAIN();

@@ -30,6 +30,8 @@
 #include "storage/PersistentStorage.h"
 #include "vorazaduz/SIFunctionTables.h"
 
+namespace vz {
+
 namespace {
 
 const std::string kValue(1024, 'v');
@@ -287,5 +289,7 @@ BENCHMARK(BM_EvictingWriteAgainstUnlinks)->Args({1000, 100})->Args({10000, 100})
 BENCHMARK(BM_OpenScan)->Args({1000, 100})->Args({10000, 100})->Args({100000, 100})->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+}  // namespace vz
 
 BENCHMARK_MAIN();

@@ -25,6 +25,8 @@
 #include "sound/synth/CMidiDecomp.h"
 #include "sound/synth/CPatchManager.h"
 
+using namespace vz;
+
 namespace {
 
 const std::string kSong = std::string(VZ_SHARED_CORPUS_DIR) + "/midi/openmsx-keep_on_rolling.mid";

@@ -12,6 +12,8 @@
 #include "SynthFixtures.h"
 #include "sound/synth/CMidiDecomp.h"
 
+namespace vz {
+
 namespace {
 
 using synthtest::Bytes;
@@ -75,3 +77,5 @@ void BM_SetupPedalledNotes(benchmark::State& state) { Setup(state, PedalSong(uin
 BENCHMARK(BM_SetupPedalledNotes)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+}  // namespace vz

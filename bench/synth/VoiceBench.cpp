@@ -28,6 +28,8 @@
 
 bool PrepareInstrumentSet(benchmark::State& state);  // RenderBench.cpp
 
+namespace vz {
+
 namespace {
 
 using synthtest::Bytes;
@@ -215,3 +217,5 @@ void BM_PlayMelody(benchmark::State& state) {
 BENCHMARK(BM_PlayMelody)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(7);
 
 }  // namespace
+
+}  // namespace vz

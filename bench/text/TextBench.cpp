@@ -19,6 +19,8 @@
 #include "text/TextBlit.h"
 #include "vorazaduz/Text.h"
 
+namespace vz {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -182,5 +184,7 @@ void BM_CacheAgainstPlainLoop(benchmark::State& state) {
 BENCHMARK(BM_CacheAgainstPlainLoop)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace vz
 
 BENCHMARK_MAIN();

@@ -9,6 +9,8 @@
 #include "image/ImageDecoder.h"
 #include "image/ImageFormats.h"
 
+namespace vz {
+
 namespace imagefuzz {
 
 // Images above this many pixels are skipped: the decoders' work and buffers
@@ -37,3 +39,5 @@ int Run(const uint8_t* bytes, size_t size, bool isJpeg, Info info, Decode decode
 }
 
 }  // namespace imagefuzz
+
+}  // namespace vz

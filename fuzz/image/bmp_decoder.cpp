@@ -1,6 +1,8 @@
 // libFuzzer target: the BMP information reader and decoder.
 #include "ImageFuzz.h"
 
+using namespace vz;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   return imagefuzz::Run(
       bytes, size, false, GetBmpInfo,

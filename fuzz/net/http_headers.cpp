@@ -14,6 +14,8 @@
 #include "net/StreamObject.h"
 #include "net/StreamText.h"
 
+using namespace vz;
+
 namespace {
 
 void CheckValue(const std::string& block, const char* name, const char* value) {

@@ -9,6 +9,8 @@
 #include "net/StreamRequest.h"
 #include "net/StreamText.h"
 
+using namespace vz;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
   for (const char* name : kStreamHeaderNames) std::unique_ptr<char[]> value(ExtractHeader(text.c_str(), name));

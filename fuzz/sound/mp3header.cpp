@@ -6,6 +6,8 @@
 
 #include "sound/MP3Header.h"
 
+using namespace vz;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   unsigned long samples = 0;
   unsigned short rate = 0;

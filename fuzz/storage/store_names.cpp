@@ -17,6 +17,8 @@
 #include "storage/PersistentStorage.h"
 #include "util/FileOperations.h"
 
+using namespace vz;
+
 namespace {
 
 std::string dataDir;

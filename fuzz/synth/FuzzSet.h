@@ -10,10 +10,12 @@
 
 #include "DlsWriter.h"
 
+namespace vz {
+
 namespace fuzzset {
 
-inline dls::Wave Sine(uint32_t rate, uint16_t bits, size_t frames) {
-  dls::Wave wave;
+inline vzh::dls::Wave Sine(uint32_t rate, uint16_t bits, size_t frames) {
+  vzh::dls::Wave wave;
   wave.sampleRate = rate;
   wave.bitsPerSample = bits;
   for (size_t i = 0; i < frames; ++i) {
@@ -31,14 +33,14 @@ inline dls::Wave Sine(uint32_t rate, uint16_t bits, size_t frames) {
 
 // Program p plays wave p % 3, looped when p is even, with an envelope when
 // p % 4 < 2; the drum kit plays the 8-bit wave unlooped.
-inline dls::Set FuzzSet() {
-  dls::Set set;
+inline vzh::dls::Set FuzzSet() {
+  vzh::dls::Set set;
   set.waves = {Sine(22050, 16, 1000), Sine(44100, 16, 3000), Sine(22050, 8, 777)};
   for (uint32_t program = 0; program <= 128; ++program) {
-    dls::Instrument ins;
+    vzh::dls::Instrument ins;
     ins.program = program & 0x7F;
     ins.bank = program == 128 ? 0x80000000u : 0;
-    dls::Region region;
+    vzh::dls::Region region;
     region.waveIndex = program % 3;
     region.unityNote = uint16_t(48 + program % 24);
     region.fineTune = int16_t(int(program % 7) * 10 - 30);
@@ -46,10 +48,10 @@ inline dls::Set FuzzSet() {
     ins.regions = {region};
     ins.hasArticulation = program % 4 < 2;
     if (ins.hasArticulation)
-      ins.connections = {{0, 0, dls::kDestAttack, 0, -600000000},
-                         {0, 0, dls::kDestDecay, 0, -100000000},
-                         {0, 0, dls::kDestSustain, 0, 400 * 65536},
-                         {0, 0, dls::kDestRelease, 0, -200000000}};
+      ins.connections = {{0, 0, vzh::dls::kDestAttack, 0, -600000000},
+                         {0, 0, vzh::dls::kDestDecay, 0, -100000000},
+                         {0, 0, vzh::dls::kDestSustain, 0, 400 * 65536},
+                         {0, 0, vzh::dls::kDestRelease, 0, -200000000}};
     set.instruments.push_back(ins);
   }
   return set;
@@ -57,7 +59,7 @@ inline dls::Set FuzzSet() {
 
 // Writes the set to `path`; false when it cannot.
 inline bool WriteFuzzSet(const std::string& path) {
-  std::vector<uint8_t> image = dls::Write(FuzzSet());
+  std::vector<uint8_t> image = vzh::dls::Write(FuzzSet());
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
   bool written = std::fwrite(image.data(), 1, image.size(), file) == image.size();
@@ -65,3 +67,5 @@ inline bool WriteFuzzSet(const std::string& path) {
 }
 
 }  // namespace fuzzset
+
+}  // namespace vz

@@ -17,6 +17,8 @@
 #include "sound/synth/CPatchManager.h"
 #include "sound/synth/MidiMemory.h"
 
+using namespace vz;
+
 namespace {
 
 std::string setPath;

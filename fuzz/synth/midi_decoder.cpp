@@ -15,6 +15,8 @@
 #include "sound/synth/CMidiDecomp.h"
 #include "sound/synth/CPatchManager.h"
 
+using namespace vz;
+
 namespace {
 
 constexpr long kRenderFrames = 2048;

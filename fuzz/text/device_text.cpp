@@ -20,6 +20,8 @@
 #include "vorazaduz/Text.h"
 #include "vorazaduz/WMClientInterface.h"
 
+using namespace vz;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -17,6 +17,8 @@
 #include "text/FontSource.h"
 #include "vorazaduz/Text.h"
 
+using namespace vz;
+
 namespace {
 
 std::string folder, fontPath;

@@ -12,6 +12,8 @@
 #include "util/MorvaString.h"
 #include "util/StringHelpers.h"
 
+using namespace vz;
+
 namespace {
 
 void Check(bool ok) {
@@ -28,7 +30,7 @@ void Helpers(const std::string& a, const std::string& b) {
   Check(S_StrStr(s, p) == std::strstr(s, p));
   const char* found = MorvaStrIStr(s, p);
   Check(found == nullptr || (found >= s && found + b.size() <= s + a.size()));
-  Check(StrEqual(s, s) && VarStrEqual(s, p, 1) == (a == b));
+  Check(StrEqualNoCase(s, s) && VarStrEqual(s, p, 1) == (a == b));
   Check((StrCompare(s, p) == 0) == (a == b));
   const char* c = StrChr(s, b.empty() ? 'x' : static_cast<signed char>(b[0]));
   Check(c == nullptr || (c >= s && c < s + a.size()));

@@ -5,6 +5,8 @@
 
 #include "image/ImageFormats.h"
 
+namespace vz {
+
 namespace {
 
 constexpr uint32_t kFileHeaderBytes = 14;
@@ -160,3 +162,5 @@ int DecodeBmpImage(const EI_ImageData* data, EI_DecodeImageInfo* dst) {
   }
   return 1;
 }
+
+}  // namespace vz

@@ -7,6 +7,8 @@
 #include "image/ImageFormats.h"
 #include "vorazaduz/Engine.h"
 
+namespace vz {
+
 namespace {
 
 enum class Format { None, Png, Jpeg, Bmp };
@@ -163,3 +165,5 @@ void ImageDecoder::ProcessImageDecodeRequest(ImageRequest* r) {
   NotifyDone(r, status);
   RemoveFront();
 }
+
+}  // namespace vz

@@ -10,6 +10,8 @@
 #include "vorazaduz/Image.h"
 #include "vorazaduz/WMClientInterface.h"
 
+namespace vz {
+
 class ImageDecoder : public GenTimerListener {
  public:
   struct ImageRequest {
@@ -61,3 +63,5 @@ class ImageDecoder : public GenTimerListener {
   ImageRequest* m_active = nullptr;
   bool m_activeCancelled = false;
 };
+
+}  // namespace vz

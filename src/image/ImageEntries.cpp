@@ -3,6 +3,8 @@
 #include "image/ImageDecoder.h"
 #include "si/SIInterface.h"
 
+using namespace vz;
+
 namespace {
 
 ImageDecoder* DecoderOf(VZ_Object* handle) {

@@ -6,6 +6,8 @@
 
 #include "vorazaduz/Image.h"
 
+namespace vz {
+
 // Detectors: a null record, null data or too few bytes give 0.
 int CheckIfPng(const EI_ImageData* data);
 int CheckIfJpeg(const EI_ImageData* data);
@@ -29,7 +31,7 @@ int DecodeBmpImage(const EI_ImageData* data, EI_DecodeImageInfo* dst);
 void* BmpCalcPixel(void* dst, unsigned short format, unsigned char b, unsigned char g,
                    unsigned char r);
 
-namespace vz::image {
+namespace image {
 
 // The tag of the decoders' log lines ("png: ...", "jpeg: ..."), which carry
 // libpng's and libjpeg's own texts.
@@ -78,4 +80,6 @@ long MaxWorkingMemory();
 // and one row fits in rowBytes. Formats that write nothing always fit.
 bool DestinationFits(const EI_DecodeImageInfo* dst, uint32_t width);
 
-}  // namespace vz::image
+}  // namespace image
+
+}  // namespace vz

@@ -22,6 +22,8 @@
 #include "android/log.h"
 #include "image/ImageFormats.h"
 
+namespace vz {
+
 static_assert(JPEG_LIB_VERSION == 62, "the decoder is written for the version 62 interface");
 
 void InitSrcMgr(jpeg_source_mgr* src, const EI_ImageData* data);
@@ -173,3 +175,5 @@ int DecodeJpegImage(const EI_ImageData* data, EI_DecodeImageInfo* dst, int scale
   Close(&s);
   return ok;
 }
+
+}  // namespace vz

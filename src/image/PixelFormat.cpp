@@ -5,6 +5,8 @@
 #include "image/ImageFormats.h"
 #include "util/Settings.h"
 
+namespace vz {
+
 void* BmpCalcPixel(void* dst, unsigned short format, unsigned char b, unsigned char g,
                    unsigned char r) {
   unsigned char* out = static_cast<unsigned char*>(dst);
@@ -23,7 +25,7 @@ void* BmpCalcPixel(void* dst, unsigned short format, unsigned char b, unsigned c
   return dst;
 }
 
-namespace vz::image {
+namespace image {
 
 long MaxWorkingMemory() {
   constexpr long kDefault = 256L << 20;
@@ -38,4 +40,6 @@ bool DestinationFits(const EI_DecodeImageInfo* dst, uint32_t width) {
   return dst->pixels != nullptr && uint64_t{width} * bytes <= dst->rowBytes;
 }
 
-}  // namespace vz::image
+}  // namespace image
+
+}  // namespace vz

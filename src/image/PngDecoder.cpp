@@ -20,6 +20,8 @@
 #include "android/log.h"
 #include "image/ImageFormats.h"
 
+namespace vz {
+
 // The libpng read callback over the image bytes: copies `count` bytes and
 // advances, or raises a libpng error for a read beyond the end. Once every
 // row is in, it reads nothing and ends the decode (kImageComplete).
@@ -315,3 +317,5 @@ int DecodePngImage(const EI_ImageData* data, EI_DecodeImageInfo* dst) {
   Close(&s);
   return ok;
 }
+
+}  // namespace vz

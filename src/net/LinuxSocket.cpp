@@ -14,6 +14,8 @@
 
 #include "net/SocketHandler.h"
 
+namespace vz {
+
 namespace {
 
 const int kConnectWaitMs = 3000;
@@ -197,3 +199,5 @@ void LinuxSocket::DropSendQueue() {
   m_sendQueue.Clear();
   m_sendPending = false;
 }
+
+}  // namespace vz

@@ -7,6 +7,8 @@
 #include "net/SendQueue.h"
 #include "vorazaduz/Sockets.h"
 
+namespace vz {
+
 class SocketHandler;
 
 class LinuxSocket {
@@ -61,3 +63,5 @@ class LinuxSocket {
 // Reads "a.b.c.d" (decimal, each part 0..255, exactly four parts) into
 // `octets`, first octet first. False for anything else.
 bool ParseDottedIPv4(const char* text, unsigned char octets[4]);
+
+}  // namespace vz

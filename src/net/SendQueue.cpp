@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+namespace vz {
+
 namespace {
 
 const size_t kFirstRing = 4096;
@@ -66,3 +68,5 @@ void SendQueue::Clear() {
   m_ring.reset();
   m_capacity = m_head = m_size = 0;
 }
+
+}  // namespace vz

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <memory>
 
+namespace vz {
+
 class SendQueue {
  public:
   // The most bytes one queue holds (a socket's queued count is an int).
@@ -40,3 +42,5 @@ class SendQueue {
   size_t m_head = 0;      // ring offset of the first queued byte
   size_t m_size = 0;      // queued bytes
 };
+
+}  // namespace vz

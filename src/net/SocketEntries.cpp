@@ -5,6 +5,8 @@
 #include "net/SocketHandler.h"
 #include "si/SIInterface.h"
 
+using namespace vz;
+
 namespace {
 
 SocketHandler* HandlerOf(VZ_Object* handle, const char* trace) {

@@ -5,6 +5,8 @@
 
 #include "net/LinuxSocket.h"
 
+namespace vz {
+
 namespace {
 
 // The fd_set macros must never see a number outside the set: glibc's checked
@@ -174,3 +176,5 @@ void SocketHandler::RemoveSocket(unsigned long socket) {
   m_sockets.erase(found->second);
   m_index.erase(found);
 }
+
+}  // namespace vz

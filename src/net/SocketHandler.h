@@ -14,6 +14,8 @@
 #include "vorazaduz/Sockets.h"
 #include "vorazaduz/WMClientInterface.h"
 
+namespace vz {
+
 class LinuxSocket;
 
 class SocketHandler : public GenTimerListener {
@@ -66,3 +68,5 @@ class SocketHandler : public GenTimerListener {
   fd_set m_fdSet;      // descriptors of the open sockets
   int m_maxFd;         // largest descriptor in m_fdSet, 0 when none
 };
+
+}  // namespace vz

@@ -10,6 +10,8 @@
 
 #include "util/StringHelpers.h"
 
+namespace vz {
+
 namespace {
 // Status reported when a file that opened cannot be read.
 const int kReadFailedStatus = 500;
@@ -109,3 +111,5 @@ void StreamFileRequest::DecodeURLToLocal(char* dst, const char* src) {
   }
   *dst = '\0';
 }
+
+}  // namespace vz

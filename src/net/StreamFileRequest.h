@@ -4,6 +4,8 @@
 // straight into the engine's buffer.
 #include "net/StreamRequest.h"
 
+namespace vz {
+
 class StreamFileRequest : public StreamRequest {
  public:
   StreamFileRequest(VZ_Object* engine, EI_URLStreamInfo* info, unsigned short id, StreamObject* owner);
@@ -23,3 +25,5 @@ class StreamFileRequest : public StreamRequest {
 
   int m_fd;
 };
+
+}  // namespace vz

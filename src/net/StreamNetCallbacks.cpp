@@ -11,6 +11,8 @@
 #include "net/StreamText.h"
 #include "util/StringHelpers.h"
 
+namespace vz {
+
 namespace {
 
 bool IsInterimOrRedirect(long code) { return (code >= 100 && code <= 199) || (code >= 300 && code <= 399); }
@@ -34,7 +36,7 @@ bool AcceptsHeaderLine(StreamNetRequest* r, const char* line, size_t length) {
   const size_t name = sizeof(kTransferEncoding) - 1;
   if (length < name) return true;
   std::string start(line, name);
-  if (!StrEqual(start.c_str(), kTransferEncoding) || IsPlainTransferCoding(line + name, length - name))
+  if (!StrEqualNoCase(start.c_str(), kTransferEncoding) || IsPlainTransferCoding(line + name, length - name))
     return true;
   std::string value(line + name, length - name);
   value.erase(0, value.find_first_not_of(" \t"));
@@ -106,7 +108,7 @@ void StreamNetRequest::OpenWithoutHeaderBlock() {
   if (m_headersReady || m_headerText == nullptr) return;
   long code = 0;
   curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &code);
-  if (code != 403 && !IsInterimOrRedirect(code)) SetHeaderValues(StrEqual(m_scheme, "ftp://") ? 0 : code);
+  if (code != 403 && !IsInterimOrRedirect(code)) SetHeaderValues(StrEqualNoCase(m_scheme, "ftp://") ? 0 : code);
 }
 
 size_t StreamNetRequest::StreamCallback(void* data, size_t size, size_t count, void* request) {
@@ -180,3 +182,5 @@ const char* StreamNetRequest::GetURL() {
   }
   return m_url;
 }
+
+}  // namespace vz

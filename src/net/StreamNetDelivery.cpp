@@ -11,6 +11,8 @@
 #include "net/StreamNetRequest.h"
 #include "net/StreamText.h"
 
+namespace vz {
+
 bool StreamNetRequest::CopyData(const unsigned char* bytes, int count) {
   m_windowBytes += static_cast<unsigned int>(count);
   unsigned int now = getMSec();
@@ -184,3 +186,5 @@ int StreamNetRequest::CheckComplete() {
   m_bufferState = kBufferWaiting;
   return 1;
 }
+
+}  // namespace vz

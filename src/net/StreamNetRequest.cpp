@@ -17,6 +17,8 @@
 #include "util/Settings.h"
 #include "util/StringHelpers.h"
 
+namespace vz {
+
 #define STREAM_LOG(...) __android_log_print(ANDROID_LOG_INFO, "morvastream", __VA_ARGS__)
 
 namespace {
@@ -318,7 +320,7 @@ StreamNetRequest::Next StreamNetRequest::OnTransferDone(CURLcode result, RunCoun
     curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &code);
     // FTP reports its own completion codes (226, 250); a completed FTP
     // transfer is a success like an HTTP 200.
-    if (result == CURLE_OK && StrEqual(m_scheme, "ftp://")) code = 200;
+    if (result == CURLE_OK && StrEqualNoCase(m_scheme, "ftp://")) code = 200;
     {
       MPLock hold(m_owner->m_lock);
       m_result_code = static_cast<int>(code);
@@ -408,3 +410,5 @@ StreamNetRequest::Next StreamNetRequest::OnTransferError(CURLcode result, RunCou
   Fail(static_cast<int>(result));
   return Next::End;
 }
+
+}  // namespace vz

@@ -8,6 +8,8 @@
 
 #include "net/StreamRequest.h"
 
+namespace vz {
+
 class StreamNetRequest : public StreamRequest {
  public:
   StreamNetRequest(VZ_Object* engine, EI_URLStreamInfo* info, unsigned short id, StreamObject* owner);
@@ -123,3 +125,5 @@ class StreamNetRequest : public StreamRequest {
   void PauseBeforeRestart();
   void FinishRun();
 };
+
+}  // namespace vz

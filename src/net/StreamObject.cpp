@@ -7,6 +7,8 @@
 #include <cstring>
 #include <mutex>
 
+namespace vz {
+
 namespace {
 
 // Registries released inside their own tick. The engine's timer reads the
@@ -259,3 +261,5 @@ StreamRequest* StreamObject::TickRequest(StreamRequest* r) {
     return r->m_next;
   }
 }
+
+}  // namespace vz

@@ -10,6 +10,8 @@
 #include "vorazaduz/GenTimer.h"
 #include "vorazaduz/WMClientInterface.h"
 
+namespace vz {
+
 class StreamObject : public GenTimerListener {
  public:
   explicit StreamObject(WMClientInterface* host);
@@ -68,3 +70,5 @@ class StreamObject : public GenTimerListener {
   int m_workers = 0;  // guarded by m_lock: workers started and not finished
   std::vector<pthread_t> m_finishedWorkers;  // guarded by m_lock: still to be joined
 };
+
+}  // namespace vz

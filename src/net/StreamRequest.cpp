@@ -5,6 +5,8 @@
 #include "net/StreamObject.h"
 #include "util/StringHelpers.h"
 
+namespace vz {
+
 const char* const kStreamHeaderNames[kStreamHeaderCount] = {
     "Content-Type",        "Content-size", "Content-Length",
     "Content-Encoding",    "Content-Disposition", "Set-Cookie",
@@ -54,9 +56,9 @@ StreamRequest* StreamRequest::CreateStreamRequest(VZ_Object* engine, EI_URLStrea
                                                   unsigned short id, StreamObject* owner) {
   if (info == nullptr || info->scheme == nullptr) return nullptr;
   const char* scheme = info->scheme;
-  if (StrEqual(scheme, "http://") || StrEqual(scheme, "https://") || StrEqual(scheme, "ftp://"))
+  if (StrEqualNoCase(scheme, "http://") || StrEqualNoCase(scheme, "https://") || StrEqualNoCase(scheme, "ftp://"))
     return new StreamNetRequest(engine, info, id, owner);
-  if (StrEqual(scheme, "file://")) return new StreamFileRequest(engine, info, id, owner);
+  if (StrEqualNoCase(scheme, "file://")) return new StreamFileRequest(engine, info, id, owner);
   return nullptr;
 }
 
@@ -150,3 +152,5 @@ void StreamRequest::Release() {
   MPLock hold(m_owner->m_lock);
   if (--m_refCount == 0) delete this;
 }
+
+}  // namespace vz

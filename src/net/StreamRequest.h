@@ -7,6 +7,8 @@
 #include "vorazaduz/Engine.h"
 #include "vorazaduz/Streams.h"
 
+namespace vz {
+
 class StreamObject;
 
 // Base of every request: a thread handle and the operation a thread runs.
@@ -124,3 +126,5 @@ class StreamRequest : public Thread {
  private:
   EI_URLStreamCallbacks* EngineCallbacks() const;
 };
+
+}  // namespace vz

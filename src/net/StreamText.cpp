@@ -10,6 +10,8 @@
 #include "util/Settings.h"
 #include "util/StringHelpers.h"
 
+namespace vz {
+
 void BuildStreamURL(const char* scheme, const char* host, unsigned short port, const char* path,
                     char* url) {
   char text[kStreamURLSize];
@@ -90,7 +92,7 @@ bool IsPlainTransferCoding(const char* value, size_t length) {
     size_t first = coding.find_first_not_of(blanks);
     if (first != std::string::npos) {
       coding = coding.substr(first, coding.find_last_not_of(blanks) - first + 1);
-      if (!StrEqual(coding.c_str(), "chunked") && !StrEqual(coding.c_str(), "identity")) return false;
+      if (!StrEqualNoCase(coding.c_str(), "chunked") && !StrEqualNoCase(coding.c_str(), "identity")) return false;
     }
     start = end + 1;
   }
@@ -106,3 +108,5 @@ long long NextBufferCapacity(long long needed, long long capacity) {
   }
   return next > INT_MAX ? INT_MAX : next;
 }
+
+}  // namespace vz

@@ -4,6 +4,8 @@
 
 #include <stddef.h>
 
+namespace vz {
+
 // Size of the URL buffer a transfer is given, terminator included.
 enum { kStreamURLSize = 4097 };
 
@@ -45,3 +47,5 @@ bool IsPlainTransferCoding(const char* value, size_t length);
 // room beyond the need, doubling the old capacity past about 1 MB, never
 // beyond INT_MAX. -1 when the need itself exceeds INT_MAX.
 long long NextBufferCapacity(long long needed, long long capacity);
+
+}  // namespace vz

@@ -8,6 +8,8 @@
 #include "net/StreamObject.h"
 #include "si/SIInterface.h"
 
+using namespace vz;
+
 namespace {
 
 void Trace(VZ_Object* handle, const char* text) {

@@ -4,6 +4,8 @@
 
 #include "si/SIInterface.h"
 
+namespace vz {
+
 #define VZ_EXPORT __attribute__((visibility("default")))
 
 extern "C" VZ_EXPORT int getSILibraryFactoryObject(ISILibraryFactory** out) {
@@ -65,3 +67,5 @@ void CSILibrary::unRegisterWithTimer(GenTimer* timer) {
 int CSILibrary::deleteAllSharedObjects() {
   return m_interface != nullptr ? m_interface->deletePersistentObjects() : 0;
 }
+
+}  // namespace vz

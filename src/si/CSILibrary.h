@@ -3,6 +3,9 @@
 
 class SIInterface;
 
+namespace vz {
+
+
 class CSILibraryFactory : public ISILibraryFactory {
  public:
   int createSILibrary(ISILibrary** out) override;
@@ -49,3 +52,5 @@ class CSILibrary : public ISILibrary {
   WMClientInterface* m_host;  // not owned
   SIInterface* m_interface;   // owned
 };
+
+}  // namespace vz

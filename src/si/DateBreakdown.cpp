@@ -1,6 +1,8 @@
 #include "si/DateBreakdown.h"
 
-namespace vz::device {
+namespace vz {
+
+namespace device {
 
 namespace {
 
@@ -44,4 +46,6 @@ bool BreakDownMilliseconds(int64_t milliseconds, DateParts* parts) {
   return true;
 }
 
-}  // namespace vz::device
+}  // namespace device
+
+}  // namespace vz

@@ -6,7 +6,9 @@
 // on the ARM target) and times before the epoch fall on the earlier second.
 #include <cstdint>
 
-namespace vz::device {
+namespace vz {
+
+namespace device {
 
 struct DateParts {
   int year;   // 1 to 9999
@@ -19,4 +21,6 @@ struct DateParts {
 // cannot show.
 bool BreakDownMilliseconds(int64_t milliseconds, DateParts* parts);
 
-}  // namespace vz::device
+}  // namespace device
+
+}  // namespace vz

@@ -10,6 +10,8 @@
 #include "si/DateBreakdown.h"
 #include "si/DeviceServices.h"
 
+using namespace vz;
+
 namespace {
 
 const char* const monthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

@@ -8,6 +8,8 @@
 
 #include "si/DeviceServices.h"
 
+using namespace vz;
+
 using vz::device::DeliverText;
 using vz::device::Trace;
 using vz::device::WantsUTF16;

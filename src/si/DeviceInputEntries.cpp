@@ -8,6 +8,8 @@
 #include "si/DeviceServices.h"
 #include "util/Settings.h"
 
+using namespace vz;
+
 using vz::device::Trace;
 
 namespace {

@@ -13,6 +13,8 @@
 #include "si/DeviceServices.h"
 #include "vorazaduz/Text.h"
 
+using namespace vz;
+
 namespace {
 
 // A new zero-terminated copy of the argument's first `length` characters,

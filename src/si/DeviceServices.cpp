@@ -6,6 +6,7 @@
 #include "util/Encoding.h"
 
 namespace vz {
+
 namespace device {
 
 void Trace(WMClientInterface* host, const char* text) {
@@ -28,8 +29,9 @@ void DeliverText(EI_ReturnString* out, const char* text, bool utf16) {
 }
 
 }  // namespace device
-}  // namespace vz
 
 bool LX_IsDebuggerPresent() { return false; }
 
 void FcDebugPanic() { LX_IsDebuggerPresent(); }
+
+}  // namespace vz

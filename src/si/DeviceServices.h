@@ -3,6 +3,7 @@
 #include "si/SIInterface.h"
 
 namespace vz {
+
 namespace device {
 
 // Passes `text` to the host's logMessage when there is a host.
@@ -15,8 +16,9 @@ bool WantsUTF16(WMClientInterface* host);
 void DeliverText(EI_ReturnString* out, const char* text, bool utf16);
 
 }  // namespace device
-}  // namespace vz
 
 // Debugger hooks of the engine's porting layer: no debugger is ever attached.
 bool LX_IsDebuggerPresent();
 void FcDebugPanic();
+
+}  // namespace vz

@@ -5,6 +5,8 @@
 #include "si/CSILibrary.h"
 #include "si/SIInterface.h"
 
+namespace vz {
+
 #define VZ_FILL_ENTRY(pos, result, name, params) table->name = &SIInterface::name;
 #define VZ_FILL_NULL(pos) table->nulled##pos = nullptr;
 #define VZ_FILL_NOTHING(pos)
@@ -53,3 +55,5 @@ void CSILibrary::initTextRenderingFncs(SI_TextRenderingFncs* t, bool flag) {
     t->SI_SelectFont = nullptr;
   }
 }
+
+}  // namespace vz

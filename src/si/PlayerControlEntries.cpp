@@ -6,6 +6,8 @@
 
 #include "si/DeviceServices.h"
 
+using namespace vz;
+
 using vz::device::Trace;
 
 namespace {

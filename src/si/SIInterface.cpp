@@ -10,6 +10,8 @@
 #include "storage/PersistentStorageHandler.h"
 #include "text/FontFreeType.h"
 
+using namespace vz;
+
 int SIInterface::secDiffFromUTC = 0;
 void* SIInterface::m_SharedMemory = nullptr;
 unsigned int SIInterface::m_ShmRefCnt = 0;

@@ -2,18 +2,21 @@
 // The interface object: one per library object. Its static member functions
 // are every entry point of the engine's tables; each is defined beside its
 // subsystem (src/<subsystem>/...Entries.cpp). Its instance owns the
-// asynchronous subsystems and binds them to the host.
+// asynchronous subsystems and binds them to the host. Hosts name it (their
+// getSIInterface slot), so it stays outside the library's namespace.
 #include "vorazaduz/Engine.h"
 #include "vorazaduz/GenTimer.h"
 #include "vorazaduz/SIEntries.h"
 #include "vorazaduz/WMClientInterface.h"
 
+namespace vz {
 class UnixFont;
 class SoundObject;
 class StreamObject;
 class PersistentStorageHandler;
 class ImageDecoder;
 class SocketHandler;
+}  // namespace vz
 
 // An entry point whose subsystem is not part of this build stays undefined;
 // weak declarations let the table filler see it as null instead of failing
@@ -33,7 +36,7 @@ class SIInterface {
   void initSoundObject(int rateCode, int channels);
   void release();
   void cleanup();
-  PersistentStorageHandler* getPersistentStorageHandler();
+  vz::PersistentStorageHandler* getPersistentStorageHandler();
   int deletePersistentObjects();
   void registerWithTimer(GenTimer* timer);
   void unRegisterWithTimer(GenTimer* timer);
@@ -52,20 +55,20 @@ class SIInterface {
   static void SI_EndTextDraw(VZ_Object* handle);
   static void SelectSingleFont(WMClientInterface* host, int font);
 
-  UnixFont* m_selectedFont;  // not owned: fonts belong to the engine's font handles
-  SoundObject* m_soundObject;
-  StreamObject* m_streamObject;
-  PersistentStorageHandler* m_storageHandler;
+  vz::UnixFont* m_selectedFont;  // not owned: fonts belong to the engine's font handles
+  vz::SoundObject* m_soundObject;
+  vz::StreamObject* m_streamObject;
+  vz::PersistentStorageHandler* m_storageHandler;
   WMClientInterface* m_host;  // not owned
-  ImageDecoder* m_imageDecoder;
-  SocketHandler* m_socketHandler;
+  vz::ImageDecoder* m_imageDecoder;
+  vz::SocketHandler* m_socketHandler;
 
   // Process-wide, shared by every instance.
   static int secDiffFromUTC;  // local time minus UTC, seconds
   static void* m_SharedMemory;
   static unsigned int m_ShmRefCnt;
   static int m_fontCount;
-  static UnixFont* m_fontFallback;
+  static vz::UnixFont* m_fontFallback;
 };
 
 #undef VZ_DECLARE_TABLE_ENTRIES

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstring>
 
+namespace vz {
+
 namespace {
 
 enum Version { kMpeg25 = 0, kReserved = 1, kMpeg2 = 2, kMpeg1 = 3 };
@@ -108,3 +110,5 @@ int GetMP3SoundInfo(const void* data, unsigned long length, unsigned long* sampl
   }
   return 0;
 }
+
+}  // namespace vz

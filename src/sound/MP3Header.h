@@ -1,4 +1,6 @@
 #pragma once
+
+namespace vz {
 // MPEG audio frame headers (MPEG 1, 2 and 2.5, layers I to III): what the
 // sound object needs to know about an MP3 image before it can play it.
 
@@ -13,3 +15,5 @@ int DecodeHeader(const unsigned char* header, int* frameBits, unsigned short* sa
 // bitrate. Returns 1 with the outputs filled, 0 when no such frame exists.
 int GetMP3SoundInfo(const void* data, unsigned long length, unsigned long* samples,
                     unsigned short* sampleRate, int* channels);
+
+}  // namespace vz

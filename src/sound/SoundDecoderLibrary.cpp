@@ -6,6 +6,8 @@
 
 #include "sound/SoundObject.h"
 
+namespace vz {
+
 void SoundObject::InitializeSoundLibrary() {
   EngineBufferLock hold(*this);  // the output thread reads the entry points
   if (m_createDecompressor != nullptr || m_host == nullptr) return;
@@ -49,3 +51,5 @@ void SoundObject::SetupSoundDecompressor(void* decoder, EI_StreamSoundDecompress
 void SoundObject::DestroySoundDecompressor(void* decoder) {
   if (m_destroyDecompressor != nullptr) m_destroyDecompressor(decoder);
 }
+
+}  // namespace vz

@@ -6,6 +6,8 @@
 #include "si/SIInterface.h"
 #include "sound/SoundObject.h"
 
+using namespace vz;
+
 namespace {
 
 SoundObject* SoundOf(VZ_Object* handle, const char* name) {

@@ -9,6 +9,8 @@
 #include "sound/SoundTiming.h"
 #include "sound/synth/CMidiDecomp.h"
 
+namespace vz {
+
 namespace {
 
 const unsigned long kMP3DecoderFlags = 0x01010001;
@@ -332,3 +334,5 @@ void SoundObject::ReportStatus(int finished) {
   if (callbacks != nullptr && callbacks->soundStatus != nullptr)
     callbacks->soundStatus(handle, finished);
 }
+
+}  // namespace vz

@@ -20,6 +20,8 @@
 #include "vorazaduz/Sound.h"
 #include "vorazaduz/WMClientInterface.h"
 
+namespace vz {
+
 class CMidiDecomp;
 
 class SoundObject : public GenTimerListener {
@@ -68,7 +70,6 @@ class SoundObject : public GenTimerListener {
 
   bool IsPaused() const { return m_paused; }
   int CurrentKind() const { return m_kind; }
-
 
  private:
   struct RingBuffer {
@@ -146,3 +147,5 @@ class SoundObject : public GenTimerListener {
   void* m_soundLibrary;
   UnixSoundOSS m_device;
 };
+
+}  // namespace vz

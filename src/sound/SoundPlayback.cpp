@@ -8,6 +8,8 @@
 
 #include "sound/synth/CMidiDecomp.h"
 
+namespace vz {
+
 SoundObject::EngineBufferLock::EngineBufferLock(SoundObject& sound) : m_sound(sound) {
   ++m_sound.m_bufferWaiters;
   m_sound.m_bufferLock->Lock();
@@ -144,3 +146,5 @@ void SoundObject::Notify() {
 void SoundObject::TimerTick(unsigned long) {
   if (!m_paused) Notify();
 }
+
+}  // namespace vz

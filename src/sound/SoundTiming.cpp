@@ -11,6 +11,8 @@
 
 #include "sound/SoundObject.h"
 
+namespace vz {
+
 int g_tick_int = 4;
 char g_int_enabled = 1;
 int g_ticks = 0;
@@ -94,7 +96,6 @@ AlarmWorker g_worker;
 
 }  // namespace
 
-namespace vz {
 namespace sound {
 
 void RegisterAlarmTarget(SoundObject* object) {
@@ -108,7 +109,6 @@ void UnregisterAlarmTarget(SoundObject* object) {
 }
 
 }  // namespace sound
-}  // namespace vz
 
 int regtimer(int microseconds) {
   if (!g_worker.Start()) return -1;
@@ -142,3 +142,5 @@ long GetTime() {
   gettimeofday(&now, nullptr);
   return (now.tv_sec - start.tv_sec) * 1000L + (now.tv_usec - start.tv_usec) / 1000L;
 }
+
+}  // namespace vz

@@ -1,4 +1,6 @@
 #pragma once
+
+namespace vz {
 // Periodic playback steps from SIGALRM, for an embedder: nothing in the
 // library calls these. The handler itself only requests a step; the step runs
 // on a worker thread ("sAlarmThread"), because locking, decoding and a
@@ -6,14 +8,12 @@
 
 class SoundObject;
 
-namespace vz {
 namespace sound {
 // The alarm step feeds the most recently constructed sound object that is
 // still alive.
 void RegisterAlarmTarget(SoundObject* object);
 void UnregisterAlarmTarget(SoundObject* object);
 }  // namespace sound
-}  // namespace vz
 
 // Exported, but bound inside the library ("protected"): a host executable
 // that exports its own copies (a static build of the same code) does not
@@ -36,3 +36,5 @@ VZ_EXPORT_C char g_int_enabled;
 VZ_EXPORT_C int g_ticks;
 
 #undef VZ_EXPORT_C
+
+}  // namespace vz

@@ -13,6 +13,8 @@
 #include "android/log.h"
 #include "sound/SoundObject.h"
 
+namespace vz {
+
 namespace {
 
 const int kFrameCount = 4800;
@@ -213,3 +215,5 @@ void SetVolume(float volume) {
   DeviceLock hold;
   if (g_device.track != nullptr) g_device.track->setVolume(volume, volume);
 }
+
+}  // namespace vz

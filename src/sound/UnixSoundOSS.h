@@ -1,4 +1,10 @@
 #pragma once
+
+namespace android {
+class AudioTrack;
+}
+
+namespace vz {
 // The PCM output device of a sound object. It keeps the interface of an
 // OSS-style device, but plays through one process-wide Android audio track fed
 // by one process-wide thread, "sAudioThread", which calls the fed sound
@@ -7,9 +13,6 @@
 // opened it last, and only that device pauses, resumes, closes or unloads it.
 
 class SoundObject;
-namespace android {
-class AudioTrack;
-}
 
 class UnixSoundOSS {
  public:
@@ -47,3 +50,5 @@ extern "C" {
 __attribute__((visibility("protected"))) float GetVolume();
 __attribute__((visibility("protected"))) void SetVolume(float volume);
 }
+
+}  // namespace vz

@@ -20,6 +20,8 @@
 #include "util/Settings.h"
 #include "util/StringHelpers.h"
 
+namespace vz {
+
 char PERSISTENCE_ROOT_DIRECTORY[1024];
 char PERSISTENCE_TOTAL_SIZE_FILE[1024];
 
@@ -450,3 +452,5 @@ int PersistentStorage::RemoveNameSpace(const char* nameSpace) {
   if (freed != 0) WriteRecord(Adjusted(total, -static_cast<int64_t>(freed)));
   return removed ? 1 : 0;
 }
+
+}  // namespace vz

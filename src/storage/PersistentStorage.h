@@ -31,6 +31,9 @@
 
 class WMClientInterface;
 
+namespace vz {
+
+
 // The root and the size record's path, filled when a store is made.
 extern char PERSISTENCE_ROOT_DIRECTORY[1024];
 extern char PERSISTENCE_TOTAL_SIZE_FILE[1024];
@@ -139,3 +142,5 @@ class PersistentStorage {
   std::string m_folderKey;  // what m_folder is, "" when nothing is kept
   UniqueFd m_folder;  // DeleteAll removed the root: the next use makes it again
 };
+
+}  // namespace vz

@@ -7,6 +7,8 @@
 #include "util/DblLnkList.h"
 #include "vorazaduz/WMClientInterface.h"
 
+namespace vz {
+
 PersistentStorageHandler::PersistentStorageHandler(WMClientInterface* host)
     : m_host(host), m_storage(nullptr), m_queue(nullptr), m_busy(0) {}
 
@@ -75,3 +77,5 @@ void PersistentStorageHandler::cleanup() {
   delete m_storage;
   m_storage = nullptr;
 }
+
+}  // namespace vz

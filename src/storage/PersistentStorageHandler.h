@@ -5,10 +5,13 @@
 
 #include "vorazaduz/GenTimer.h"
 
+class WMClientInterface;
+
+namespace vz {
+
 class DblLnkList;
 class PersistentStorage;
 class PersistentStorageRequest;
-class WMClientInterface;
 
 class PersistentStorageHandler : public GenTimerListener {
  public:
@@ -35,3 +38,5 @@ class PersistentStorageHandler : public GenTimerListener {
   DblLnkList* m_queue;
   uint8_t m_busy;  // set while the queue is processed
 };
+
+}  // namespace vz

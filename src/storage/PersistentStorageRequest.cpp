@@ -9,6 +9,8 @@
 #include "vorazaduz/Engine.h"
 #include "vorazaduz/WMClientInterface.h"
 
+namespace vz {
+
 PersistentStorageRequest::PersistentStorageRequest(PersistentStorage* storage, unsigned short kind,
                                                    unsigned long requestId, const char* nameSpace,
                                                    const char* name)
@@ -139,3 +141,5 @@ void PersistentStorageRequest::HandleSetDataRequest(WMClientInterface* host, int
   }
   if (!aborting) Report(host, 0, done ? kWriteDone : kWriteFailed);
 }
+
+}  // namespace vz

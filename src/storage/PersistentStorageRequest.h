@@ -5,8 +5,11 @@
 
 #include "util/DblLnkList.h"
 
-class PersistentStorage;
 class WMClientInterface;
+
+namespace vz {
+
+class PersistentStorage;
 
 // Status values the engine receives.
 enum PersistentStorageStatus {
@@ -54,3 +57,5 @@ class PersistentStorageRequest : public DblLnkNode {
   void Report(WMClientInterface* host, unsigned long value, int status);
   int WouldPassNameSpaceLimit(WMClientInterface* host, class PersistentStorageNode* node);
 };
+
+}  // namespace vz

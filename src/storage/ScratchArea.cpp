@@ -9,6 +9,8 @@
 
 #include "storage/StoreFiles.h"
 
+namespace vz {
+
 namespace {
 
 const char kPendingFolder[] = ".pending";  // the listing never visits "." folders
@@ -69,3 +71,5 @@ int ScratchArea::Fd(int rootFd) {
 }
 
 std::string ScratchArea::NextName() { return std::to_string(++m_files); }
+
+}  // namespace vz

@@ -8,6 +8,8 @@
 
 #include "storage/UniqueFd.h"
 
+namespace vz {
+
 class ScratchArea {
  public:
   ScratchArea() = default;
@@ -33,3 +35,5 @@ class ScratchArea {
   std::string m_name;
   unsigned long m_files = 0;
 };
+
+}  // namespace vz

@@ -4,6 +4,8 @@
 
 #include "si/SIInterface.h"
 
+using namespace vz;
+
 namespace {
 
 // The block's size, so a later user asking for more is refused instead of

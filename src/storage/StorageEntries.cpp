@@ -8,6 +8,8 @@
 #include "storage/PersistentStorageHandler.h"
 #include "storage/PersistentStorageRequest.h"
 
+using namespace vz;
+
 namespace {
 
 // The host behind a storage call whose handle, namespace and name are all given.

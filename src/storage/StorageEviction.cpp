@@ -14,6 +14,8 @@
 #include "storage/StoreLock.h"
 #include "util/FileOperations.h"
 
+namespace vz {
+
 namespace {
 
 const char kSizeRecord[] = "storage.dat";
@@ -143,3 +145,5 @@ int PersistentStorage::DeleteAll() {
   m_reopen = true;
   return removed ? 1 : 0;
 }
+
+}  // namespace vz

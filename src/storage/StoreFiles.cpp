@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+namespace vz {
+
 namespace storefiles {
 namespace {
 
@@ -137,3 +139,5 @@ void Discard(int dir, const std::string& name) {
 }
 
 }  // namespace storefiles
+
+}  // namespace vz

@@ -8,6 +8,8 @@
 
 #include "storage/UniqueFd.h"
 
+namespace vz {
+
 namespace storefiles {
 
 // The directory `name` inside `parent`, opened without following a link;
@@ -53,3 +55,5 @@ bool EmptyDirectory(int dir);
 void Discard(int dir, const std::string& name);
 
 }  // namespace storefiles
+
+}  // namespace vz

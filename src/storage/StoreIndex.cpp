@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace vz {
+
 bool StoreIndex::IsCandidate(const std::string& name) { return name != "storage.dat"; }
 
 // The folder's oldest access may have been this object's: found again when needed.
@@ -78,3 +80,5 @@ std::vector<std::string> StoreIndex::Victims(uint64_t amount) {
   }
   return victims;
 }
+
+}  // namespace vz

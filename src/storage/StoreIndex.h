@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace vz {
+
 class StoreIndex {
  public:
   // `folder` is the namespace folder below the root ("a/b"), `name` the file.
@@ -43,3 +45,5 @@ class StoreIndex {
 
   std::map<std::string, Folder> m_folders;
 };
+
+}  // namespace vz

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+namespace vz {
+
 StoreLock::StoreLock(int lockFd) : m_fd(-1) {
   if (lockFd < 0) return;
   int result;
@@ -16,3 +18,5 @@ StoreLock::StoreLock(int lockFd) : m_fd(-1) {
 StoreLock::~StoreLock() {
   if (m_fd >= 0) flock(m_fd, LOCK_UN);
 }
+
+}  // namespace vz

@@ -1,4 +1,6 @@
 #pragma once
+
+namespace vz {
 // The store's advisory lock: an exclusive flock on the lock file beside the
 // size record, held for one read-modify-write of the record (and the object
 // change it counts) or one eviction, so that two processes sharing the store
@@ -14,3 +16,5 @@ class StoreLock {
  private:
   int m_fd;  // -1 when nothing is held
 };
+
+}  // namespace vz

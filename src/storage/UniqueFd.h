@@ -2,6 +2,8 @@
 // A file descriptor owned by one object and closed when it goes.
 #include <unistd.h>
 
+namespace vz {
+
 class UniqueFd {
  public:
   explicit UniqueFd(int fd = -1) : m_fd(fd) {}
@@ -27,3 +29,5 @@ class UniqueFd {
  private:
   int m_fd;
 };
+
+}  // namespace vz

@@ -9,6 +9,8 @@
 #include "util/Settings.h"
 #include "util/StringHelpers.h"
 
+namespace vz {
+
 char* UTF16ToChar(const char* text, int length) {
   if (text == nullptr || length < 0) length = 0;
   char* out = new (std::nothrow) char[static_cast<size_t>(length) + 1];
@@ -19,7 +21,7 @@ char* UTF16ToChar(const char* text, int length) {
 }
 
 char* ChooseFontFile(const char* name, bool bold, bool italic) {
-  bool serif = StrEqual(name, "_serif");
+  bool serif = StrEqualNoCase(name, "_serif");
   std::string dir = vz::settings::Get("VZ_SYSTEM_FONTS") + "/";
   std::string family = serif ? "DroidSerif" : "DroidSans";
   const char* suffix = bold && italic ? "-BoldItalic.ttf"
@@ -59,3 +61,5 @@ int LayoutAngle(int angle) {
     angle -= 360;
   return 360 - angle;
 }
+
+}  // namespace vz

@@ -2,6 +2,8 @@
 // Helpers of the text rendering functions, shared with their tests.
 #include "vorazaduz/Text.h"
 
+namespace vz {
+
 class UnixFont;
 
 // A new zero-terminated string of the low bytes of `length` little-endian
@@ -22,3 +24,5 @@ UnixFont* LayoutRun(UnixFont* selected, UnixFont* fallback, const EI_Text* text,
 // The layout angle for the engine's rotation in degrees: normalised once
 // into 0..360, then turned the other way.
 int LayoutAngle(int angle);
+
+}  // namespace vz

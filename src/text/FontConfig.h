@@ -1,4 +1,6 @@
 #pragma once
+
+namespace vz {
 // Font lookup by family and language. No font configuration exists on the
 // device, so every finder answers "none"; the text functions choose system
 // font files by name instead.
@@ -16,3 +18,5 @@ class FontConfig {
   UnixFont* FindFamilyForLang(const char* family, const char* lang);
   UnixFont* FindFontForLang(const char* name, const char* lang);
 };
+
+}  // namespace vz

@@ -7,6 +7,8 @@
 #include "text/FreeTypeErrors.h"
 #include "text/RenderedGlyphCache.h"
 
+namespace vz {
+
 FT_Library FontFreeType::sFtLibrary = nullptr;
 
 namespace {
@@ -345,3 +347,5 @@ void FontFreeType::Metrics(int pointSize, int& ascent, int& descent, int& halfMa
   descent = static_cast<int>(((m.ascender & 63) - m.descender + 31) >> 6);
   halfMaxAdvance = static_cast<int>((m.max_advance / 2) >> 6);
 }
+
+}  // namespace vz

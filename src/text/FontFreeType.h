@@ -11,6 +11,8 @@
 
 #include "text/UnixFont.h"
 
+namespace vz {
+
 // A 16.16 fixed-point transform in FreeType order.
 struct Matrix {
   int32_t xx, xy, yx, yy;
@@ -97,3 +99,5 @@ class FontFreeType : public UnixFont {
                  WMClientInterface* client, EI_TextInfo* info, void* dest, int destWidth,
                  int destHeight);
 };
+
+}  // namespace vz

@@ -4,6 +4,8 @@
 
 #include "si/SIInterface.h"
 
+namespace vz {
+
 const unsigned short kPrivateFontFamily[] = {'C', 'o', 'r', 'i', 'n', ' ', 'T', 'e', 'x', 't', 0};
 
 namespace {
@@ -81,3 +83,5 @@ void addFont(EI_FallbackFont*& cursor, unsigned short value0, unsigned char* nam
     entry.familyName[i] = familyName[i];
   ++cursor;
 }
+
+}  // namespace vz

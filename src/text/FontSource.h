@@ -5,6 +5,8 @@
 
 #include "vorazaduz/Text.h"
 
+namespace vz {
+
 struct FontSourceInternalData {
   uint32_t numFonts;  // 1 for a single font, the count of a collection, 0 when not accepted
   uint32_t fontIndex;
@@ -43,3 +45,5 @@ void addFont(EI_FallbackFont*& cursor, unsigned short value0, unsigned char* nam
 
 // The family served from the private font file, as UTF-16.
 extern const unsigned short kPrivateFontFamily[];
+
+}  // namespace vz

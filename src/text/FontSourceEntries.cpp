@@ -9,6 +9,8 @@
 #include "util/Settings.h"
 #include "util/StringHelpers.h"
 
+using namespace vz;
+
 namespace {
 
 const unsigned short kFallbackValue0 = 0;

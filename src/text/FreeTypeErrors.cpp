@@ -2,6 +2,8 @@
 
 #include "android/log.h"
 
+namespace vz {
+
 const char* FreeTypeErrorText(FT_Error error) {
   // FreeType keeps its texts only when built with FT_CONFIG_OPTION_ERROR_STRINGS;
   // otherwise they come from its error list, expanded here into a switch.
@@ -26,3 +28,5 @@ void LogFontError(const char* path, FT_Error error) {
     __android_log_print(ANDROID_LOG_ERROR, "FONT", "font %s: FreeType error %d", path,
                         static_cast<int>(error));
 }
+
+}  // namespace vz

@@ -5,6 +5,8 @@
 
 #include "util/Settings.h"
 
+namespace vz {
+
 namespace {
 
 const long kDefaultBudget = 4194304;  // the settings table's default
@@ -96,3 +98,5 @@ void RenderedGlyphCache::Erase(Recency::iterator entry) {
 void RenderedGlyphCache::EvictDownTo(uint64_t bytes) {
   while (m_bytesHeld > bytes && !m_recency.empty()) Erase(std::prev(m_recency.end()));
 }
+
+}  // namespace vz

@@ -17,6 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace vz {
+
 struct RenderedGlyphKey {
   FT_Face face;  // the face the outline was loaded from
   uint32_t glyphIndex;
@@ -88,3 +90,5 @@ class RenderedGlyphCache {
   Recency m_recency;
   std::unordered_map<RenderedGlyphKey, Recency::iterator, KeyHash> m_index;
 };
+
+}  // namespace vz

@@ -4,6 +4,8 @@
 
 #include "vorazaduz/WMClientInterface.h"
 
+namespace vz {
+
 namespace {
 
 struct Destination {
@@ -74,3 +76,5 @@ bool BlitToFrameBuf(WMClientInterface* client, EI_TextInfo* info, unsigned char*
   }
   return true;
 }
+
+}  // namespace vz

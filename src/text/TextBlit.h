@@ -4,6 +4,8 @@
 
 #include "vorazaduz/Text.h"
 
+namespace vz {
+
 // Pixel `d` covered by the text colour to degree `a` (1 to 255), with the
 // pixel's missing low bits taken as ones.
 uint16_t Blend565(uint16_t d, unsigned a, unsigned red, unsigned green, unsigned blue);
@@ -15,3 +17,5 @@ uint16_t Blend565(uint16_t d, unsigned a, unsigned red, unsigned green, unsigned
 // the run.
 bool BlitToFrameBuf(WMClientInterface* client, EI_TextInfo* info, unsigned char* coverage, int left,
                     int top, int width, int rows, void* dest, int destWidth, int destHeight);
+
+}  // namespace vz

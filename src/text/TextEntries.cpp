@@ -6,6 +6,8 @@
 #include "text/TextBlit.h"
 #include "util/Settings.h"
 
+using namespace vz;
+
 namespace {
 
 // A run that can be laid out: the engine may hand over null text.

@@ -3,6 +3,8 @@
 #include "util/MorvaString.h"
 #include "vorazaduz/Text.h"
 
+namespace vz {
+
 // Blends one glyph's 8-bit coverage (rows top to bottom, `width` bytes apart)
 // whose top-left corner lies at (left, top) relative to the run's origin.
 // Returns false to stop drawing the rest of the run.
@@ -28,3 +30,5 @@ class UnixFont {
 
   SI_MorvaString m_name;  // the font file the object was made from
 };
+
+}  // namespace vz

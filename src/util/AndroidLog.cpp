@@ -6,6 +6,8 @@
 
 #include "android/log.h"
 
+namespace vz {
+
 namespace {
 // The text is formatted into one process-wide buffer; the lock keeps two
 // threads (the audio thread logs too) from formatting into it at once.
@@ -23,3 +25,5 @@ void androidLog(const char* format, ...) {
   g_buffer[sizeof g_buffer - 1] = '\0';
   __android_log_print(ANDROID_LOG_INFO, "lumarin##", "%s", g_buffer);
 }
+
+}  // namespace vz

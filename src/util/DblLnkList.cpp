@@ -1,5 +1,7 @@
 #include "util/DblLnkList.h"
 
+namespace vz {
+
 DblLnkNode::~DblLnkNode() {
   if (m_list != nullptr) m_list->Remove(this);
 }
@@ -83,3 +85,5 @@ void DblLnkList::DeleteAll() {
   while (m_sentinel->m_next != m_sentinel) Delete(m_sentinel->m_next);
   m_count = 0;
 }
+
+}  // namespace vz

@@ -1,4 +1,6 @@
 #pragma once
+
+namespace vz {
 // An intrusive doubly linked list with a heap-allocated sentinel node.
 // Elements derive from DblLnkNode; deleting an element unlinks it.
 class DblLnkList;
@@ -58,3 +60,5 @@ struct DblLnkIterator {
   DblLnkNode* Current() const { return m_node; }
   void Next() { m_node = m_node->m_next; }
 };
+
+}  // namespace vz

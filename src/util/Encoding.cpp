@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <new>
 
+namespace vz {
+
 #define VZ_EXPORT __attribute__((visibility("default")))
 
 unsigned int cstrToutf(const char* text, unsigned int count, char* out) {
@@ -60,3 +62,5 @@ extern "C" VZ_EXPORT int ConvertCStringToUTF16String(const char* in, int inBytes
   if (!Convert("UTF16", "UTF8", in, inBytes, out, static_cast<size_t>(room))) return -1;
   return room;
 }
+
+}  // namespace vz

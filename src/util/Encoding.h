@@ -1,4 +1,6 @@
 #pragma once
+
+namespace vz {
 // Plain widening and narrowing between 8-bit and UTF-16 strings (exact for
 // U+0001..U+00FF), and two iconv conversions for embedders.
 
@@ -12,3 +14,5 @@ extern "C" {
 int ConvertCStringToUTF16String(const char* in, int inBytes, char* out);
 int ConvertUTF16StringToCString(const char* in, int inBytes, char* out);
 }
+
+}  // namespace vz

@@ -7,6 +7,8 @@
 #include "si/SIInterface.h"
 #include "util/Encoding.h"
 
+using namespace vz;
+
 int SIInterface::SI_ConvertCStringToUTF16String(VZ_Object* handle, const char* text, unsigned int,
                                                 EI_ReturnString* result) {
   __android_log_print(ANDROID_LOG_INFO, "FONT", "SIInterface::SI_ConvertCStringToUTF16String");

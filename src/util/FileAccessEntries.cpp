@@ -7,6 +7,8 @@
 #include "util/PlatformFile.h"
 #include "util/Settings.h"
 
+using namespace vz;
+
 namespace {
 PlatformFile* AsFile(void* file) { return static_cast<PlatformFile*>(file); }
 

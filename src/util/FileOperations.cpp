@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+namespace vz {
+
 namespace {
 const size_t kMakeDirBuffer = 1024;
 
@@ -96,3 +98,5 @@ long FileOperations::GetDirSize(const char* dir) {
   closedir(listing);
   return static_cast<long>(std::min<long long>(total, LONG_MAX));
 }
+
+}  // namespace vz

@@ -1,4 +1,6 @@
 #pragma once
+
+namespace vz {
 // Directory and file operations of the shared-object store and the file writer.
 class FileOperations {
  public:
@@ -12,3 +14,5 @@ class FileOperations {
   // Sum of the regular files directly in the absolute path `dir`, or -1.
   static long GetDirSize(const char* dir);
 };
+
+}  // namespace vz

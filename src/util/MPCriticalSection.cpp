@@ -2,6 +2,8 @@
 
 #include "util/AndroidLog.h"
 
+namespace vz {
+
 MPCriticalSection::MPCriticalSection(bool) {
   pthread_mutexattr_t attr;
   pthread_mutexattr_init(&attr);
@@ -21,3 +23,5 @@ MPCriticalSection::~MPCriticalSection() {
   pthread_mutex_unlock(&m_mutex);
   pthread_mutex_destroy(&m_mutex);
 }
+
+}  // namespace vz

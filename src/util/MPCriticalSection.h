@@ -1,6 +1,8 @@
 #pragma once
 #include <pthread.h>
 
+namespace vz {
+
 // A recursive mutex. Users lock and unlock m_mutex with the pthread calls
 // directly (or through MPLock); the same thread may lock it again.
 class MPCriticalSection {
@@ -27,3 +29,5 @@ class MPLock {
  private:
   MPCriticalSection& m_section;
 };
+
+}  // namespace vz

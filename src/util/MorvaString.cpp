@@ -6,6 +6,8 @@
 
 #include "util/StringHelpers.h"
 
+namespace vz {
+
 namespace {
 struct CaseMaps {
   unsigned char lower[256];
@@ -252,3 +254,5 @@ bool SI_MorvaString::operator==(const SI_MorvaString& other) const {
   if (m_buffer == nullptr || other.m_buffer == nullptr) return m_buffer == other.m_buffer;
   return std::strcmp(m_buffer, other.m_buffer) == 0;
 }
+
+}  // namespace vz

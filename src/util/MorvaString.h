@@ -6,6 +6,8 @@
 // text (a one-byte buffer holding the NUL).
 #include <cstdarg>
 
+namespace vz {
+
 extern const unsigned char* const g_tolower_map;  // 256 XOR masks: 0x20 at A-Z
 extern const unsigned char* const g_toupper_map;  // 256 XOR masks: 0x20 at a-z
 
@@ -55,3 +57,5 @@ class SI_MorvaString {
   int m_length;
   int m_capacity;
 };
+
+}  // namespace vz

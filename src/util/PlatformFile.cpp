@@ -6,6 +6,8 @@
 #include <new>
 #include <string>
 
+namespace vz {
+
 void dos2unix_file_name(const char* src, char* dst, int n) {
   for (int i = 0; i < n; ++i) dst[i] = src[i] == '\\' ? '/' : src[i];
   dst[n] = '\0';
@@ -75,3 +77,5 @@ long PlatformFile::GetFileSize() {
   if (fstat(fileno(m_stream), &info) != 0) return -1;
   return static_cast<long>(static_cast<uint32_t>(info.st_size));
 }
+
+}  // namespace vz

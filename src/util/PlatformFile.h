@@ -4,6 +4,8 @@
 
 #include "vorazaduz/Types.h"
 
+namespace vz {
+
 // Copies the first n bytes of src to dst turning '\' into '/', then dst[n] = 0.
 void dos2unix_file_name(const char* src, char* dst, int n);
 
@@ -26,3 +28,5 @@ class PlatformFile {
 
   FILE* m_stream;
 };
+
+}  // namespace vz

@@ -4,6 +4,7 @@
 #include <cstring>
 
 namespace vz {
+
 namespace settings {
 namespace {
 
@@ -55,4 +56,5 @@ long GetInt(const char* name, long fallback) {
 }
 
 }  // namespace settings
+
 }  // namespace vz

@@ -5,6 +5,7 @@
 #include <string>
 
 namespace vz {
+
 namespace settings {
 
 // The value of setting `name` (e.g. "VZ_DATA_DIR"): the environment variable
@@ -16,4 +17,5 @@ std::string Get(const char* name);
 long GetInt(const char* name, long fallback);
 
 }  // namespace settings
+
 }  // namespace vz

@@ -5,6 +5,8 @@
 
 #include "util/MorvaString.h"
 
+namespace vz {
+
 namespace {
 char Lower(char c) { return static_cast<char>(c ^ g_tolower_map[static_cast<unsigned char>(c)]); }
 
@@ -33,7 +35,7 @@ int ParseHexChar(char c) {
   return -1;
 }
 
-bool StrEqual(const char* a, const char* b) {
+bool StrEqualNoCase(const char* a, const char* b) {
   if (a == nullptr || b == nullptr) return false;
   for (; *a != '\0' || *b != '\0'; ++a, ++b)
     if (Lower(*a) != Lower(*b)) return false;
@@ -42,7 +44,7 @@ bool StrEqual(const char* a, const char* b) {
 
 bool VarStrEqual(const char* a, const char* b, int caseSensitive) {
   if (a == nullptr || b == nullptr) return false;
-  return caseSensitive != 0 ? std::strcmp(a, b) == 0 : StrEqual(a, b);
+  return caseSensitive != 0 ? std::strcmp(a, b) == 0 : StrEqualNoCase(a, b);
 }
 
 int StrCompare(const char* a, const char* b) {
@@ -132,3 +134,5 @@ int wstrcmp(const unsigned short* a, const unsigned short* b) {
     if (*a == 0) return 0;
   return static_cast<int>(*a) - static_cast<int>(*b);
 }
+
+}  // namespace vz

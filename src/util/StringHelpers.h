@@ -1,10 +1,12 @@
 #pragma once
+
+namespace vz {
 // Free functions on plain NUL-terminated strings. Letters are the ASCII
 // letters only. Functions that return a new array hand ownership to the
 // caller, who releases it with delete[].
 
 int ParseHexChar(char c);  // 0..15, or -1
-bool StrEqual(const char* a, const char* b);  // ignoring ASCII case; false for null
+bool StrEqualNoCase(const char* a, const char* b);  // ignoring ASCII case; false for null
 bool VarStrEqual(const char* a, const char* b, int caseSensitive);
 int StrCompare(const char* a, const char* b);
 const char* StrChr(const char* s, int c);
@@ -21,3 +23,5 @@ char* CreateStr(const char* s, int n);
 char* ConcatStr(const char* a, const char* b);
 int wstrlen(const unsigned short* s);
 int wstrcmp(const unsigned short* a, const unsigned short* b);
+
+}  // namespace vz

@@ -2,6 +2,8 @@
 
 #include <new>
 
+namespace vz {
+
 void* Win32Map::Lookup(unsigned long key) const {
   for (Entry* e = m_head; e != nullptr; e = e->next)
     if (e->key == key) return e->value;
@@ -48,3 +50,5 @@ void* Win32Map::RemoveFirst() {
   --m_count;
   return value;
 }
+
+}  // namespace vz

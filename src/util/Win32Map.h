@@ -1,4 +1,6 @@
 #pragma once
+
+namespace vz {
 // A linked map from a handle to a pointer, in insertion order. Keys are kept
 // at the full width of unsigned long: socket identifiers are object addresses.
 // The map does not own its values; the owner empties it before destruction.
@@ -28,3 +30,5 @@ class Win32Map {
   Entry* m_tail;
   int m_count;
 };
+
+}  // namespace vz

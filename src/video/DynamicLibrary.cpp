@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace vz {
+
 bool LX_ReferenceCountedObject::Release() {
   if (m_refCount > 0) --m_refCount;
   if (m_refCount != 0) return false;
@@ -64,3 +66,5 @@ int PlatformDynamicLibrary_Entanglement::CreateComponentInstance(CFFrameworkObje
     return kComponentInvalid;
   return broker->functions->createInstance(broker, 0, 0, framework, component);
 }
+
+}  // namespace vz

@@ -7,6 +7,8 @@
 
 #include "vorazaduz/VideoComponents.h"
 
+namespace vz {
+
 class LX_ReferenceCountedObject {
  public:
   LX_ReferenceCountedObject() : m_refCount(0) {}
@@ -55,3 +57,5 @@ class PlatformDynamicLibrary_Entanglement : public PlatformDynamicLibrary {
   int CreateComponentInstance(CFFrameworkObject* framework, IGenericComponentFunctions** functions,
                               IGenericComponent** component);
 };
+
+}  // namespace vz

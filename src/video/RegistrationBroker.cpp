@@ -1,5 +1,7 @@
 #include "video/RegistrationBroker.h"
 
+namespace vz {
+
 namespace {
 
 int BrokerCreateInstance(IRegistrationBroker* broker, int, int, CFFrameworkObject* framework,
@@ -31,3 +33,5 @@ void InitRegistrationBroker(IRegistrationBroker* broker) {
   broker->functions = &broker->table;
   broker->m_factory = nullptr;
 }
+
+}  // namespace vz

@@ -3,4 +3,8 @@
 // decompressor of that codec is created, and again after the last one is gone.
 #include "video/VideoDecompressor.h"
 
+namespace vz {
+
 PlatformDynamicLibrary_VideoDecompressor* VideoDecompressorFor(unsigned long codecType);
+
+}  // namespace vz

@@ -2,6 +2,8 @@
 
 #include "video/RegistrationBroker.h"
 
+namespace vz {
+
 PlatformDynamicLibrary_VideoDecompressor::PlatformDynamicLibrary_VideoDecompressor(
     uint32_t codecType, void* context)
     : m_component(nullptr),
@@ -68,3 +70,5 @@ int PlatformDynamicLibrary_VideoDecompressor::PlatformUnload() {
   m_h264Library = nullptr;
   return released;
 }
+
+}  // namespace vz

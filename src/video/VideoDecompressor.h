@@ -5,6 +5,8 @@
 
 #include "video/DynamicLibrary.h"
 
+namespace vz {
+
 class PlatformDynamicLibrary_VideoDecompressor : public PlatformDynamicLibrary_Entanglement {
  public:
   PlatformDynamicLibrary_VideoDecompressor(uint32_t codecType, void* context);
@@ -30,3 +32,5 @@ class PlatformDynamicLibrary_VideoDecompressor : public PlatformDynamicLibrary_E
   const char* m_vp6Library;
   const char* m_h264Library;
 };
+
+}  // namespace vz

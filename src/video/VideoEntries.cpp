@@ -4,6 +4,8 @@
 #include "si/SIInterface.h"
 #include "video/VideoDecoders.h"
 
+using namespace vz;
+
 namespace {
 
 // A codec's object. At process exit the object loses the count held for it
@@ -47,7 +49,7 @@ CodecSlot* ChooseCodec(VZ_Object* handle, unsigned long codecType) {
 
 }  // namespace
 
-PlatformDynamicLibrary_VideoDecompressor* VideoDecompressorFor(unsigned long codecType) {
+PlatformDynamicLibrary_VideoDecompressor* vz::VideoDecompressorFor(unsigned long codecType) {
   CodecSlot* slot = SlotFor(codecType);
   return slot != nullptr ? slot->object : nullptr;
 }

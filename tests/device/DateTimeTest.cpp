@@ -14,6 +14,8 @@
 #include "harness/Library.h"
 #include "harness/ProcessRun.h"
 
+namespace vz {
+
 namespace {
 
 using vzdev::CapturedString;
@@ -227,3 +229,5 @@ TEST(DateTimeLibrary, OffsetIsTheOneTheHostReportedAtStart) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -6,6 +6,8 @@
 
 #include "DeviceFixtures.h"
 
+namespace vz {
+
 namespace {
 
 using vzdev::CapturedString;
@@ -178,3 +180,5 @@ TEST_F(DeviceControl, DeviceTexts) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -10,6 +10,8 @@
 #include "si/SIInterface.h"
 #include "vorazaduz/Text.h"
 
+namespace vz {
+
 namespace vzdev {
 
 using vzh::CapturedString;
@@ -23,3 +25,5 @@ class DeviceTest : public ::testing::Test {
 };
 
 }  // namespace vzdev
+
+}  // namespace vz

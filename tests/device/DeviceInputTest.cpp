@@ -8,6 +8,8 @@
 #include "DeviceFixtures.h"
 #include "android/log.h"
 
+namespace vz {
+
 namespace {
 
 using vzdev::DeviceTest;
@@ -169,3 +171,5 @@ TEST_F(DeviceInput, DebugLogIsOffWithoutASetting) {
 }
 
 }  // namespace
+
+}  // namespace vz

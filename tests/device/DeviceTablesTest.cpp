@@ -6,6 +6,8 @@
 
 #include "harness/TableLayout.h"
 
+namespace vz {
+
 namespace {
 
 TEST(DeviceTables, EveryEntryOfTheDeviceServiceTablesIsFilled) {
@@ -33,3 +35,5 @@ TEST(DeviceTables, EveryEntryOfTheDeviceServiceTablesIsFilled) {
 }
 
 }  // namespace
+
+}  // namespace vz

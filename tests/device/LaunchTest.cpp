@@ -16,6 +16,8 @@
 
 #include "DeviceFixtures.h"
 
+namespace vz {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -215,3 +217,5 @@ TEST_F(Launch, AFailedStartDoesNotFlushTheCallersBuffersAgain) {
 }
 
 }  // namespace
+
+}  // namespace vz

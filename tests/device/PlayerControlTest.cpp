@@ -5,6 +5,8 @@
 
 #include "DeviceFixtures.h"
 
+namespace vz {
+
 namespace {
 
 using vzdev::DeviceTest;
@@ -118,3 +120,5 @@ TEST_F(PlayerControl, StackBaseIsOneMebibyteBelowTheCaller) {
 }
 
 }  // namespace
+
+}  // namespace vz

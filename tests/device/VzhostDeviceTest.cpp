@@ -3,6 +3,8 @@
 
 #include "harness/ProcessRun.h"
 
+namespace vz {
+
 namespace {
 
 vzh::ProcessRun RunVzhost(std::vector<std::string> args) {
@@ -51,3 +53,5 @@ TEST(VzhostDevice, BadArgumentsAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -7,6 +7,8 @@
 #include "DecoderTestUtil.h"
 #include "PillowReference.h"
 
+namespace vz {
+
 namespace {
 
 using imagetest::DataOf;
@@ -308,3 +310,5 @@ TEST(PixelPacking, EveryFormatPacksAsTheEngineReadsIt) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -10,6 +10,8 @@
 
 #include "PillowReference.h"
 
+namespace vz {
+
 namespace {
 
 using imagetest::CheckOne;
@@ -57,3 +59,5 @@ TEST(ImageConformance, BmpSuite) { RunSuite("bmp", "bmp", ".bmp", {0, 1, 2, 3});
 TEST(ImageConformance, JpegFiles) { RunSuite("jpeg", "jpeg", ".jpg", {2, 3}); }
 
 }  // namespace
+
+}  // namespace vz

@@ -13,6 +13,8 @@
 #include "harness/ImageFixtures.h"
 #include "image/ImageFormats.h"
 
+namespace vz {
+
 namespace imagetest {
 
 // The decoders' log lines while it lives. The log stand-in itself is
@@ -89,3 +91,5 @@ inline EI_ImageData DataOf(const vzh::Bytes& b) {
 }
 
 }  // namespace imagetest
+
+}  // namespace vz

@@ -11,6 +11,8 @@
 #include "harness/ImageFixtures.h"
 #include "harness/ProcessRun.h"
 
+namespace vz {
+
 namespace {
 
 using vzh::Bytes;
@@ -118,3 +120,5 @@ TEST_F(ImageCommand, FailuresAndBadArgumentsExitNonZero) {
 }
 
 }  // namespace
+
+}  // namespace vz

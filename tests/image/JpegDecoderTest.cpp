@@ -7,6 +7,8 @@
 #include "DecoderTestUtil.h"
 #include "PillowReference.h"
 
+namespace vz {
+
 namespace {
 
 using imagetest::DataOf;
@@ -179,3 +181,5 @@ TEST(JpegDecoder, ProgressiveImagesBeyondTheMemoryLimitFail) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -10,6 +10,8 @@
 
 #include "image/ImageFormats.h"
 
+namespace vz {
+
 namespace imagetest {
 
 namespace {
@@ -162,3 +164,5 @@ void CheckAgainstPil(const std::string& kind,
 }
 
 }  // namespace imagetest
+
+}  // namespace vz

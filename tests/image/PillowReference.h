@@ -8,6 +8,8 @@
 
 #include "harness/ImageFixtures.h"
 
+namespace vz {
+
 namespace imagetest {
 
 struct Reference {
@@ -32,3 +34,5 @@ void CheckAgainstPil(const std::string& kind,
                      const std::vector<std::pair<std::string, vzh::Bytes>>& images);
 
 }  // namespace imagetest
+
+}  // namespace vz

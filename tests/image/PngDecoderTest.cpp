@@ -10,6 +10,8 @@
 #include "DecoderTestUtil.h"
 #include "PillowReference.h"
 
+namespace vz {
+
 namespace {
 
 using imagetest::DataOf;
@@ -425,3 +427,5 @@ TEST(PngDetector, LooksAtBytesOneToThreeInAnyCase) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -8,6 +8,8 @@
 
 #include "harness/ImageFixtures.h"
 
+namespace vz {
+
 namespace {
 
 using vzh::Bytes;
@@ -219,3 +221,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, ImageScale,
                                            ScaleCase{"png", 1000, 600, 1}));
 
 }  // namespace
+
+}  // namespace vz

@@ -13,6 +13,8 @@
 
 #include "DecoderTestUtil.h"
 
+namespace vz {
+
 namespace {
 
 using imagetest::DataOf;
@@ -99,3 +101,5 @@ TEST(QuietFailure, DecoderTextsGoToTheLibraryLogOnly) {
 }
 
 }  // namespace
+
+}  // namespace vz

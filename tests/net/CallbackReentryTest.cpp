@@ -7,6 +7,8 @@
 
 #include "StreamSupport.h"
 
+namespace vz {
+
 namespace {
 
 enum class Callback { Opened, FinalURL, DataLoaded, Closed };
@@ -168,3 +170,5 @@ TEST_P(CallbackReentry, TickReturnsAndTheStreamLetGoStaysSilent) {
 INSTANTIATE_TEST_SUITE_P(AllCallbacks, CallbackReentry, ::testing::ValuesIn(AllCases()), CaseName);
 
 }  // namespace
+
+}  // namespace vz

@@ -10,6 +10,8 @@
 #include "net/StreamObject.h"
 #include "net/StreamText.h"
 
+namespace vz {
+
 namespace {
 
 class Delivery : public ::testing::Test {
@@ -209,3 +211,5 @@ TEST_F(Delivery, BuffersWithoutMemoryAreIgnored) {
 }
 
 }  // namespace
+
+}  // namespace vz

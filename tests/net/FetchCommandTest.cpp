@@ -2,6 +2,8 @@
 #include "StreamSupport.h"
 #include "harness/ProcessRun.h"
 
+namespace vz {
+
 namespace {
 
 class FetchCommand : public nettest::StreamTest {
@@ -52,3 +54,5 @@ TEST_F(FetchCommand, ExitStatusSaysWhy) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -1,6 +1,8 @@
 // file:// streams through the real library.
 #include "StreamSupport.h"
 
+namespace vz {
+
 namespace {
 
 using nettest::StreamTest;
@@ -93,3 +95,5 @@ TEST_F(FileStreams, DeclinedStreamIsClosedQuietly) {
 }
 
 }  // namespace
+
+}  // namespace vz

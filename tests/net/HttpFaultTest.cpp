@@ -5,6 +5,8 @@
 
 #include "StreamSupport.h"
 
+namespace vz {
+
 namespace {
 
 class HttpFaults : public nettest::StreamTest {
@@ -197,3 +199,5 @@ TEST_F(HttpFaults, DeclinedStreamGetsNoFurtherCallbacks) {
 }
 
 }  // namespace
+
+}  // namespace vz

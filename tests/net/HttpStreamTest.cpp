@@ -3,6 +3,8 @@
 
 #include "StreamSupport.h"
 
+namespace vz {
+
 namespace {
 
 class HttpStreams : public nettest::StreamTest {
@@ -227,3 +229,5 @@ TEST_F(HttpStreams, WithheldBuffersResumeWithLoadBuffer) {
 }
 
 }  // namespace
+
+}  // namespace vz

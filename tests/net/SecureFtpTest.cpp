@@ -4,6 +4,8 @@
 
 #include "StreamSupport.h"
 
+namespace vz {
+
 namespace {
 
 class HttpsStreams : public nettest::StreamTest {
@@ -90,3 +92,5 @@ TEST_F(FtpStreams, MissingFileFailsTheStream) {
 }
 
 }  // namespace
+
+}  // namespace vz

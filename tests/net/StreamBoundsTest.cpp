@@ -11,6 +11,8 @@
 #include "StreamSupport.h"
 #include "harness/SocketFixtures.h"
 
+namespace vz {
+
 namespace {
 
 // The process's peak resident size in KiB.
@@ -153,3 +155,5 @@ TEST_F(StreamBounds, ConnectionThatNeverCompletesFailsAfterTheConnectLimit) {
 }
 
 }  // namespace
+
+}  // namespace vz

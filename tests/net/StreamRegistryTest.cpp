@@ -4,6 +4,8 @@
 
 #include "StreamSupport.h"
 
+namespace vz {
+
 namespace {
 
 using Registry = nettest::StreamTest;
@@ -187,3 +189,5 @@ TEST_F(RegistryShutdown, StreamsClosedByLengthWhileTheirTransferRuns) {
 }
 
 }  // namespace
+
+}  // namespace vz

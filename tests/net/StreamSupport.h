@@ -14,6 +14,8 @@
 #include "harness/ServerProcess.h"
 #include "harness/StreamFixtures.h"
 
+namespace vz {
+
 namespace nettest {
 
 class StreamTest : public ::testing::Test {
@@ -83,3 +85,5 @@ class StreamTest : public ::testing::Test {
 };
 
 }  // namespace nettest
+
+}  // namespace vz

@@ -9,6 +9,8 @@
 #include "net/StreamFileRequest.h"
 #include "net/StreamText.h"
 
+namespace vz {
+
 namespace {
 
 std::string Url(const char* scheme, const char* host, unsigned short port, const char* path) {
@@ -117,3 +119,5 @@ TEST(StreamBuffer, GrowthStepsAndTheInt32Ceiling) {
 }
 
 }  // namespace
+
+}  // namespace vz

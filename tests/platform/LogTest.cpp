@@ -16,6 +16,8 @@
 #include "android/log.h"
 #include "util/AndroidLog.h"
 
+namespace vz {
+
 namespace {
 
 std::string ReadAll(const std::string& path) {
@@ -121,3 +123,5 @@ TEST(AndroidLog, LongLinesAreCut) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <vector>
 
+namespace vz {
+
 namespace soak {
 
 long StoreModel::Total() const { return TotalOf(objects); }
@@ -117,3 +119,5 @@ std::string Difference(const Objects& expected, const Objects& actual) {
 }
 
 }  // namespace soak
+
+}  // namespace vz

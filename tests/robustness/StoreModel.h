@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+namespace vz {
+
 namespace soak {
 
 // Namespace -> object name -> bytes. Namespaces are single directories.
@@ -34,3 +36,5 @@ long TotalOf(const Objects& objects);
 std::string Difference(const Objects& expected, const Objects& actual);
 
 }  // namespace soak
+
+}  // namespace vz

@@ -29,6 +29,8 @@
 #include "storage/PersistentStorage.h"
 #include "vorazaduz/SIFunctionTables.h"
 
+namespace vz {
+
 namespace {
 
 constexpr int kOperations = 12000;
@@ -572,3 +574,5 @@ TEST_F(StoreSoak, TwoProcessesShareOneStoreAndItsRecord) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -23,6 +23,8 @@
 #include "harness/ServerProcess.h"
 #include "harness/StreamFixtures.h"
 
+namespace vz {
+
 namespace {
 
 constexpr int kStreams = 50;
@@ -307,3 +309,5 @@ TEST_F(StreamLoad, FaultyServerCancelsSeeksResetAndRelease) {
 }
 
 }  // namespace
+
+}  // namespace vz

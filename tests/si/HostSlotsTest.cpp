@@ -8,6 +8,8 @@
 
 #include "harness/RecordingHost.h"
 
+namespace vz {
+
 namespace {
 
 template <class Result, class... Args>
@@ -77,3 +79,5 @@ TEST(HostSlots, AnswersComeBackThroughTheirSlots) {
 }
 
 }  // namespace
+
+}  // namespace vz

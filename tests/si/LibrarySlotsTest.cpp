@@ -10,6 +10,8 @@
 #include "TempDataDir.h"
 #include "harness/Library.h"
 
+namespace vz {
+
 namespace {
 
 template <class Result, class Object, class... Args>
@@ -137,3 +139,5 @@ TEST_F(LibrarySlots, LifecycleAndTimerOperations) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -11,6 +11,8 @@
 #include "sound/SoundObject.h"
 #include "storage/PersistentStorageHandler.h"
 
+namespace vz {
+
 namespace {
 
 TEST(Lifecycle, InitializeRegistersWithHostAndReadsTimeOffset) {
@@ -108,3 +110,5 @@ TEST(InterfaceObject, OnlyRegisteringCreatesTheStorageHandler) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -7,6 +7,8 @@
 
 #include "harness/TableLayout.h"
 
+namespace vz {
+
 namespace {
 
 // The file of the loaded object that holds `address`, or "" when none does.
@@ -88,3 +90,5 @@ TEST(Tables, NullTablePointersAreIgnoredAndEmptyTablesUntouched) {
 }
 
 }  // namespace
+
+}  // namespace vz

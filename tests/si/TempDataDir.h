@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+namespace vz {
+
 namespace sitest {
 
 class TempDataDir {
@@ -29,3 +31,5 @@ class TempDataDir {
 };
 
 }  // namespace sitest
+
+}  // namespace vz

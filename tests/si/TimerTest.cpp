@@ -7,6 +7,8 @@
 
 #include "vorazaduz/GenTimer.h"
 
+namespace vz {
+
 namespace {
 
 struct Listener : GenTimerListener {
@@ -86,3 +88,5 @@ TEST_F(TimerTest, TimerTickSitsRightAfterTheDestructor) {
 }
 
 }  // namespace
+
+}  // namespace vz

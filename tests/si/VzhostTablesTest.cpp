@@ -11,6 +11,8 @@
 #include "harness/ProcessRun.h"
 #include "harness/TableLayout.h"
 
+namespace vz {
+
 namespace {
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -69,3 +71,5 @@ TEST(VzhostTables, RefusesArgumentsAndAMissingLibrary) {
 }
 
 }  // namespace
+
+}  // namespace vz

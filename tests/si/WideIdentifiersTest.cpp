@@ -10,6 +10,8 @@
 #include "harness/Library.h"
 #include "vorazaduz/Image.h"
 
+namespace vz {
+
 namespace {
 
 const unsigned long kLow = 5;
@@ -62,3 +64,5 @@ TEST_F(WideIdentifiers, ImageRequestsAnswerByTheFullId) {
 }
 
 }  // namespace
+
+}  // namespace vz

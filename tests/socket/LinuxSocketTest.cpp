@@ -12,6 +12,8 @@
 
 #include "net/LinuxSocket.h"
 
+namespace vz {
+
 namespace {
 
 struct DottedCase {
@@ -183,3 +185,5 @@ TEST(FillIpFromString, WritesAddressAndPortOnlyForValidText) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -10,6 +10,8 @@
 
 #include "net/SendQueue.h"
 
+namespace vz {
+
 namespace {
 
 class SendRing : public ::testing::Test {
@@ -74,3 +76,5 @@ TEST_F(SendRing, WhatCannotBeQueuedLeavesTheQueueAsItWas) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -6,6 +6,8 @@
 #include "harness/ProcessRun.h"
 #include "harness/SocketFixtures.h"
 
+namespace vz {
+
 namespace {
 
 vzh::ProcessRun RunVzhost(std::vector<std::string> args) {
@@ -36,3 +38,5 @@ TEST(SocketCommand, BadArgumentsAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -12,6 +12,8 @@
 
 #include "SocketSession.h"
 
+namespace vz {
+
 namespace {
 
 using vzh::LoopbackServer;
@@ -273,3 +275,5 @@ TEST_F(SocketExchange, ReleaseClosesOpenSocketsWithoutReports) {
 }
 
 }  // namespace
+
+}  // namespace vz

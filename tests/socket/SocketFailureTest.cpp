@@ -10,6 +10,8 @@
 
 #include "SocketSession.h"
 
+namespace vz {
+
 namespace {
 
 using vzh::LoopbackServer;
@@ -167,3 +169,5 @@ TEST_F(SocketFailure, StalledConnectionIsClosedAfterTheLimit) {
 }
 
 }  // namespace
+
+}  // namespace vz

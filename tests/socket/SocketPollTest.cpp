@@ -10,6 +10,8 @@
 #include "net/LinuxSocket.h"
 #include "net/SocketHandler.h"
 
+namespace vz {
+
 namespace {
 
 TEST(SocketPoll, FailedSelectCountsAsNothingReady) {
@@ -48,3 +50,5 @@ TEST(SocketPoll, FailedSelectCountsAsNothingReady) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -12,6 +12,8 @@
 #include "harness/SocketFixtures.h"
 #include "vorazaduz/Sockets.h"
 
+namespace vz {
+
 namespace vzt {
 
 struct SocketEvents {
@@ -84,3 +86,5 @@ class SocketSession : public ::testing::Test {
 };
 
 }  // namespace vzt
+
+}  // namespace vz

@@ -18,6 +18,8 @@
 #include "harness/SoundFixtures.h"
 #include "sound/UnixSoundOSS.h"
 
+namespace vz {
+
 namespace {
 
 using android::AudioTrack;
@@ -282,3 +284,5 @@ TEST(ThreadStandIn, LoopsUntilExitIsRequestedAndEndsOnAFailedStart) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -11,6 +11,8 @@
 #include "harness/SoundFixtures.h"
 #include "sound/MP3Header.h"
 
+namespace vz {
+
 namespace {
 
 struct HeaderCase {
@@ -205,3 +207,5 @@ TEST(MP3Header, RealFilesAgreeWithMutagen) {
 }
 
 }  // namespace
+
+}  // namespace vz

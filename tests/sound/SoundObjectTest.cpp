@@ -39,6 +39,8 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
   }
 }
 
+namespace vz {
+
 namespace {
 
 using soundtest::Pacing;
@@ -284,3 +286,5 @@ TEST(SoundObject, EndReportNeverComesWhileANewerSoundPlays) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -13,6 +13,8 @@
 
 #include "SoundSession.h"
 
+namespace vz {
+
 namespace {
 
 using soundtest::Session;
@@ -345,3 +347,5 @@ TEST_F(SoundPlayback, CachedSoundsAreNotSupported) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -11,6 +11,8 @@
 #include "harness/SoundFixtures.h"
 #include "vorazaduz/Sound.h"
 
+namespace vz {
+
 namespace soundtest {
 
 // The calls of `engine` that equal `call` exactly, e.g. "soundStatus(1)".
@@ -81,3 +83,5 @@ inline vzh::WavFile ReferenceDecode(const std::string& mp3, const std::string& d
 }
 
 }  // namespace soundtest
+
+}  // namespace vz

@@ -9,6 +9,8 @@
 
 #include "SoundSession.h"
 
+namespace vz {
+
 namespace {
 
 using soundtest::Session;
@@ -227,3 +229,5 @@ TEST_F(StreamSound, WithoutAnInterfaceObjectEveryFunctionFails) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -16,6 +16,8 @@
 #include "harness/ForkedChild.h"
 #include "storage/PersistentStorage.h"
 
+namespace vz {
+
 namespace {
 
 // Two values of different sizes, so every write also changes the size record.
@@ -103,3 +105,5 @@ TEST_F(AtomicWriteTest, KillMidWriteLeavesOldOrNewValueAndARepairableRecord) {
 }
 
 }  // namespace
+
+}  // namespace vz

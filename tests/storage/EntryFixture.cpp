@@ -1,5 +1,7 @@
 #include "EntryFixture.h"
 
+namespace vz {
+
 namespace storetest {
 
 void EntryTest::SetUp() {
@@ -27,3 +29,5 @@ std::vector<std::string> EntryTest::TakeResults() {
 }
 
 }  // namespace storetest
+
+}  // namespace vz

@@ -8,6 +8,8 @@
 #include "harness/Library.h"
 #include "vorazaduz/SIFunctionTables.h"
 
+namespace vz {
+
 namespace storetest {
 
 class EntryTest : public DataDirTest {
@@ -27,3 +29,5 @@ class EntryTest : public DataDirTest {
 };
 
 }  // namespace storetest
+
+}  // namespace vz

@@ -9,6 +9,8 @@
 #include "StoreFixture.h"
 #include "storage/PersistentStorage.h"
 
+namespace vz {
+
 namespace {
 
 using storetest::Exists;
@@ -126,3 +128,5 @@ TEST_F(EvictionTest, ListingSkipsHiddenFoldersAndTheSizeRecord) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -14,6 +14,8 @@
 #include "StoreFixture.h"
 #include "storage/PersistentStorage.h"
 
+namespace vz {
+
 namespace {
 
 using storetest::ReadAll;
@@ -91,3 +93,5 @@ TEST_F(FullDiskTest, WriteThatFillsTheDiskLandsCountedOrFailsLeavingBothAlone) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -9,6 +9,8 @@
 #include "storage/PersistentStorageHandler.h"
 #include "storage/PersistentStorageRequest.h"
 
+namespace vz {
+
 namespace {
 
 class HandlerTest : public storetest::DataDirTest {
@@ -72,3 +74,5 @@ TEST_F(HandlerTest, DestructionDropsRequestsLeftInTheQueue) {
 }
 
 }  // namespace
+
+}  // namespace vz

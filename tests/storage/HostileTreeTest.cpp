@@ -10,6 +10,8 @@
 #include "StoreFixture.h"
 #include "storage/PersistentStorage.h"
 
+namespace vz {
+
 namespace {
 
 using storetest::Exists;
@@ -121,3 +123,5 @@ TEST_F(HostileTreeTest, EvictionLeavesALinkAndItsTargetAlone) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -14,6 +14,8 @@
 #include "android/log.h"
 #include "storage/PersistentStorage.h"
 
+namespace vz {
+
 namespace {
 
 using storetest::Entries;
@@ -349,3 +351,5 @@ TEST_F(StoreTest, OpenRewritesARecordThatDisagreesWithTheBytesStored) {
 }
 
 }  // namespace
+
+}  // namespace vz

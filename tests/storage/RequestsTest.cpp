@@ -11,6 +11,8 @@
 
 #include "EntryFixture.h"
 
+namespace vz {
+
 namespace {
 
 using Results = std::vector<std::string>;
@@ -231,3 +233,5 @@ TEST_F(RequestsTest, EachCallTracesItsName) {
 }
 
 }  // namespace
+
+}  // namespace vz

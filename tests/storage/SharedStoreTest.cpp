@@ -15,13 +15,14 @@
 #include "StoreFixture.h"
 #include "storage/PersistentStorage.h"
 
+namespace vz {
+
 namespace {
 
 using storetest::Entries;
 using storetest::Set;
 using storetest::SizeRecord;
 using NodePtr = std::unique_ptr<PersistentStorageNode>;
-
 
 class SharedStoreTest : public storetest::DataDirTest {};
 
@@ -110,3 +111,5 @@ TEST_F(SharedStoreTest, OnlyAbandonedScratchAreasAreRemoved) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -17,6 +17,8 @@
 
 #include "storage/PersistentStorage.h"
 
+namespace vz {
+
 namespace storetest {
 
 void DataDirTest::SetUp() {
@@ -142,3 +144,5 @@ int RunInChild(const std::function<int()>& body) {
 }
 
 }  // namespace storetest
+
+}  // namespace vz

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace vz {
+
 class PersistentStorage;
 
 namespace storetest {
@@ -48,3 +50,5 @@ std::vector<std::string> ScratchFiles(const std::string& root);
 int RunInChild(const std::function<int()>& body);
 
 }  // namespace storetest
+
+}  // namespace vz

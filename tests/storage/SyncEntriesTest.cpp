@@ -5,6 +5,8 @@
 
 #include "EntryFixture.h"
 
+namespace vz {
+
 namespace {
 
 using storetest::ReadAll;
@@ -144,3 +146,5 @@ TEST_F(SyncEntriesTest, SharedMemoryIsOneBlockCountedByUsers) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -7,6 +7,8 @@
 #include "StoreFixture.h"
 #include "harness/ProcessRun.h"
 
+namespace vz {
+
 namespace {
 
 using storetest::Exists;
@@ -63,3 +65,5 @@ TEST_F(VzhostStoreTest, EachSubcommandReportsWhatTheEngineReceived) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -11,6 +11,8 @@
 #include "sound/synth/CPatchManager.h"
 #include "sound/synth/MidiMemory.h"
 
+namespace vz {
+
 using namespace synthtest;
 
 namespace {
@@ -80,10 +82,10 @@ TEST(BadMelody, RandomBytesAndPrefixes) {
 }
 
 void AttachLoopedWave() {
-  dls::Set set;
+  vzh::dls::Set set;
   set.waves.push_back(Wave16(std::vector<int16_t>(200, 3000)));
-  dls::Instrument ins;
-  ins.regions.push_back(dls::Region());
+  vzh::dls::Instrument ins;
+  ins.regions.push_back(vzh::dls::Region());
   ins.regions[0].loops = {{50, 100}};
   set.instruments.push_back(ins);
   ASSERT_TRUE(AttachSet(set));
@@ -140,3 +142,5 @@ TEST(BadMelody, LongNotesAreCapped) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -12,18 +12,20 @@
 #include "sound/synth/CPatchManager.h"
 #include "sound/synth/MidiMemory.h"
 
+namespace vz {
+
 using namespace synthtest;
 
 namespace {
 
 // The set reduced to the instruments `keep` names, waves renumbered.
-dls::Set Subset(const dls::Set& set, const std::set<std::pair<uint32_t, uint32_t>>& keep) {
-  dls::Set out;
+vzh::dls::Set Subset(const vzh::dls::Set& set, const std::set<std::pair<uint32_t, uint32_t>>& keep) {
+  vzh::dls::Set out;
   std::map<uint32_t, uint32_t> renumbered;
-  for (const dls::Instrument& ins : set.instruments) {
+  for (const vzh::dls::Instrument& ins : set.instruments) {
     if (!keep.count({ins.bank, ins.program})) continue;
-    dls::Instrument copy = ins;
-    for (dls::Region& r : copy.regions) {
+    vzh::dls::Instrument copy = ins;
+    for (vzh::dls::Region& r : copy.regions) {
       auto found = renumbered.find(r.waveIndex);
       if (found == renumbered.end()) {
         found = renumbered.emplace(r.waveIndex, uint32_t(out.waves.size())).first;
@@ -56,20 +58,20 @@ double Pitch(const short* pcm, size_t from, size_t to, double expected) {
 
 TEST(Converter, GeneralMidiSoundFont) {
   if (access(VZ_SF2_SOURCE, R_OK) != 0) GTEST_SKIP() << "no SoundFont at " << VZ_SF2_SOURCE;
-  sf2::File file;
+  vzh::sf2::File file;
   std::string error;
-  ASSERT_TRUE(sf2::Read(VZ_SF2_SOURCE, &file, &error)) << error;
-  dls::Set set = sf2::Convert(file);
+  ASSERT_TRUE(vzh::sf2::Read(VZ_SF2_SOURCE, &file, &error)) << error;
+  vzh::dls::Set set = vzh::sf2::Convert(file);
 
   std::set<uint32_t> melodic, drums;
-  for (const dls::Instrument& ins : set.instruments) {
+  for (const vzh::dls::Instrument& ins : set.instruments) {
     (ins.bank == 0 ? melodic : drums).insert(ins.program);
     if (ins.bank != 0) {
       EXPECT_EQ(ins.bank, 0x80000000u);
     }
     EXPECT_TRUE(ins.hasArticulation);
     EXPECT_EQ(ins.connections.size(), 4u);
-    for (const dls::Region& r : ins.regions) {
+    for (const vzh::dls::Region& r : ins.regions) {
       ASSERT_LT(r.waveIndex, set.waves.size());
       uint32_t frames = uint32_t(set.waves[r.waveIndex].data.size() / 2);
       EXPECT_LE(r.keyLow, r.keyHigh);
@@ -109,3 +111,5 @@ TEST(Converter, GeneralMidiSoundFont) {
 }
 
 }  // namespace
+
+}  // namespace vz

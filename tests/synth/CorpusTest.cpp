@@ -13,6 +13,8 @@
 #include "SynthFixtures.h"
 #include "harness/ProcessRun.h"
 
+namespace vz {
+
 using namespace synthtest;
 
 namespace {
@@ -142,3 +144,5 @@ INSTANTIATE_TEST_SUITE_P(Files, CorpusMidi, ::testing::ValuesIn(CorpusFiles()),
                          });
 
 }  // namespace
+
+}  // namespace vz

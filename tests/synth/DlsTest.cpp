@@ -12,13 +12,15 @@
 #include "sound/synth/CPatchManager.h"
 #include "sound/synth/MidiMemory.h"
 
+namespace vz {
+
 using namespace synthtest;
 
 namespace {
 
-dls::Region Region(uint16_t keyLow, uint16_t keyHigh, uint16_t velLow, uint16_t velHigh, uint32_t wave,
-                   std::vector<dls::Loop> loops = {}) {
-  dls::Region r;
+vzh::dls::Region Region(uint16_t keyLow, uint16_t keyHigh, uint16_t velLow, uint16_t velHigh, uint32_t wave,
+                   std::vector<vzh::dls::Loop> loops = {}) {
+  vzh::dls::Region r;
   r.keyLow = keyLow, r.keyHigh = keyHigh, r.velocityLow = velLow, r.velocityHigh = velHigh;
   r.waveIndex = wave;
   r.loops = loops;
@@ -27,8 +29,8 @@ dls::Region Region(uint16_t keyLow, uint16_t keyHigh, uint16_t velLow, uint16_t 
   return r;
 }
 
-dls::Instrument Instrument(uint32_t bank, uint32_t program, std::vector<dls::Region> regions) {
-  dls::Instrument ins;
+vzh::dls::Instrument Instrument(uint32_t bank, uint32_t program, std::vector<vzh::dls::Region> regions) {
+  vzh::dls::Instrument ins;
   ins.bank = bank;
   ins.program = program;
   ins.regions = regions;
@@ -37,21 +39,21 @@ dls::Instrument Instrument(uint32_t bank, uint32_t program, std::vector<dls::Reg
 
 // Waves 0..5; the wave index of the chosen region tells which instrument and
 // region played.
-dls::Set FixtureSet() {
-  dls::Set set;
+vzh::dls::Set FixtureSet() {
+  vzh::dls::Set set;
   for (int i = 0; i < 6; ++i) set.waves.push_back(Wave16(std::vector<int16_t>(500, int16_t(i))));
   set.waves.push_back(Wave8(std::vector<uint8_t>(1000, 128)));
   set.waves.push_back(Wave16(std::vector<int16_t>(500, 0), 44100));
-  dls::Instrument articulated = Instrument(0, 7, {Region(0, 127, 0, 127, 0)});
+  vzh::dls::Instrument articulated = Instrument(0, 7, {Region(0, 127, 0, 127, 0)});
   articulated.hasArticulation = true;
-  articulated.connections = {{0, 0, dls::kDestAttack, 0, 11},
-                             {dls::kSourceVelocity, 0, dls::kDestAttack, 0, 12},
-                             {0, 0, dls::kDestDecay, 0, 13},
-                             {dls::kSourceKey, 0, dls::kDestDecay, 0, 14},
-                             {0, 0, dls::kDestSustain, 0, 15},
-                             {dls::kSourceVelocity, 0, dls::kDestRelease, 0, 16},
+  articulated.connections = {{0, 0, vzh::dls::kDestAttack, 0, 11},
+                             {vzh::dls::kSourceVelocity, 0, vzh::dls::kDestAttack, 0, 12},
+                             {0, 0, vzh::dls::kDestDecay, 0, 13},
+                             {vzh::dls::kSourceKey, 0, vzh::dls::kDestDecay, 0, 14},
+                             {0, 0, vzh::dls::kDestSustain, 0, 15},
+                             {vzh::dls::kSourceVelocity, 0, vzh::dls::kDestRelease, 0, 16},
                              {0, 0, 0x0300, 0, 17}};  // another destination: ignored
-  dls::Instrument emptyArt = Instrument(0, 8, {Region(0, 127, 0, 127, 0)});
+  vzh::dls::Instrument emptyArt = Instrument(0, 8, {Region(0, 127, 0, 127, 0)});
   emptyArt.hasArticulation = true;
   set.instruments = {
       Instrument(0, 5, {Region(0, 127, 0, 127, 0)}),
@@ -197,10 +199,10 @@ bool Rename(Bytes* image, const char* from, const char* to) {
 // A set the synthesizer cannot map says so in one log line when attached,
 // as a missing one does; a set it can map says nothing.
 TEST_F(Dls, UnmappableSetSaysSoOnce) {
-  dls::Set one;
+  vzh::dls::Set one;
   one.waves = {Wave16({1, 2, 3, 4})};
   one.instruments = {Instrument(0, 0, {Region(0, 127, 0, 127, 0)})};
-  Bytes levelOne = dls::Write(one);
+  Bytes levelOne = vzh::dls::Write(one);
   Bytes levelTwo = levelOne;
   ASSERT_TRUE(Rename(&levelTwo, "rgn ", "rgn2"));
   Bytes noWave = levelOne;
@@ -231,12 +233,12 @@ TEST_F(Dls, UnmappableSetSaysSoOnce) {
 }
 
 TEST_F(Dls, MissingChunksSilenceTheNote) {
-  dls::Set set;
+  vzh::dls::Set set;
   set.waves.push_back(Wave16(std::vector<int16_t>(100, 1000)));
   set.instruments = {Instrument(0, 0, {Region(0, 127, 0, 127, 0)})};
   for (const char* chunk : {"wsmp", "wlnk", "rgnh", "insh", "lrgn", "fmt ", "data", "lins", "wvpl"}) {
     SCOPED_TRACE(chunk);
-    Bytes image = dls::Write(set);
+    Bytes image = vzh::dls::Write(set);
     ASSERT_TRUE(Rename(&image, chunk, "zzzz"));
     ASSERT_TRUE(AttachImage(image));
     unsigned long extra = 0;
@@ -249,10 +251,10 @@ TEST_F(Dls, MissingChunksSilenceTheNote) {
 // Walks step over the pad byte that follows a chunk of odd length: an odd
 // chunk ahead of "fmt " in a wave list leaves the wave readable.
 TEST_F(Dls, OddChunkIsFollowedByItsPadByte) {
-  dls::Set set;
+  vzh::dls::Set set;
   set.waves.push_back(Wave16(std::vector<int16_t>(100, 1000), 44100));
   set.instruments = {Instrument(0, 0, {Region(0, 127, 0, 127, 0)})};
-  Bytes image = dls::Write(set);
+  Bytes image = vzh::dls::Write(set);
   const Bytes odd = {'I', 'N', 'A', 'M', 3, 0, 0, 0, 'a', 'b', 'c', 0};
   auto at = [&](const char* id) {
     return size_t(std::search(image.begin(), image.end(), id, id + 4) - image.begin());
@@ -276,9 +278,9 @@ TEST_F(Dls, OddChunkIsFollowedByItsPadByte) {
 // Every prefix of a set and every chunk length made huge: notes render or are
 // silent, and no read leaves the image (the sanitizer build checks that).
 TEST_F(Dls, DamagedImagesStayInside) {
-  dls::Set set = FixtureSet();
+  vzh::dls::Set set = FixtureSet();
   set.waves.resize(2);
-  Bytes image = dls::Write(set);
+  Bytes image = vzh::dls::Write(set);
   auto playAll = [&] {
     for (unsigned char program : {5, 6, 7}) {
       unsigned long extra = 0;
@@ -298,3 +300,5 @@ TEST_F(Dls, DamagedImagesStayInside) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -9,6 +9,8 @@
 #include "sound/synth/CPatchManager.h"
 #include "sound/synth/MidiMemory.h"
 
+namespace vz {
+
 using namespace synthtest;
 
 namespace {
@@ -25,11 +27,11 @@ std::vector<int16_t> LoopWave() {  // 100 frames, loop body [20, 80)
   return v;
 }
 
-dls::Instrument Melodic(uint32_t program, uint32_t wave, std::vector<dls::Loop> loops = {},
+vzh::dls::Instrument Melodic(uint32_t program, uint32_t wave, std::vector<vzh::dls::Loop> loops = {},
                         int16_t fineTune = 0) {
-  dls::Instrument ins;
+  vzh::dls::Instrument ins;
   ins.program = program;
-  dls::Region r;
+  vzh::dls::Region r;
   r.waveIndex = wave;
   r.loops = loops;
   r.fineTune = fineTune;
@@ -44,15 +46,15 @@ struct EnvelopeParams {
   int32_t attack, decay, sustain, release, keyToDecay, velocityToAttack;
 };
 
-dls::Instrument Articulated(uint32_t program, EnvelopeParams e) {
-  dls::Instrument ins = Melodic(program, 4, {{100, 800}});
+vzh::dls::Instrument Articulated(uint32_t program, EnvelopeParams e) {
+  vzh::dls::Instrument ins = Melodic(program, 4, {{100, 800}});
   ins.hasArticulation = true;
-  ins.connections = {{0, 0, dls::kDestAttack, 0, e.attack},
-                     {dls::kSourceVelocity, 0, dls::kDestAttack, 0, e.velocityToAttack},
-                     {0, 0, dls::kDestDecay, 0, e.decay},
-                     {dls::kSourceKey, 0, dls::kDestDecay, 0, e.keyToDecay},
-                     {0, 0, dls::kDestSustain, 0, e.sustain},
-                     {dls::kSourceVelocity, 0, dls::kDestRelease, 0, e.release}};
+  ins.connections = {{0, 0, vzh::dls::kDestAttack, 0, e.attack},
+                     {vzh::dls::kSourceVelocity, 0, vzh::dls::kDestAttack, 0, e.velocityToAttack},
+                     {0, 0, vzh::dls::kDestDecay, 0, e.decay},
+                     {vzh::dls::kSourceKey, 0, vzh::dls::kDestDecay, 0, e.keyToDecay},
+                     {0, 0, vzh::dls::kDestSustain, 0, e.sustain},
+                     {vzh::dls::kSourceVelocity, 0, vzh::dls::kDestRelease, 0, e.release}};
   return ins;
 }
 
@@ -67,7 +69,7 @@ const EnvelopeParams kEnvelopes[] = {
 class Generator : public ::testing::Test {
  protected:
   void SetUp() override {
-    dls::Set set;
+    vzh::dls::Set set;
     set.waves = {Wave16(Ramp(2000)), Wave16(Ramp(200), 44100), Wave16(LoopWave()),
                  Wave8(std::vector<uint8_t>{0, 1, 127, 128, 129, 255, 64, 200}),
                  Wave16(std::vector<int16_t>(1000, 10000)), Wave16(Ramp(100), 0),
@@ -337,3 +339,5 @@ TEST_F(Generator, EnvelopeStagesAndReleaseTrim) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -11,6 +11,8 @@
 #include "harness/MelodyFixtures.h"
 #include "harness/SoundFixtures.h"
 
+namespace vz {
+
 using namespace synthtest;
 
 namespace {
@@ -97,3 +99,5 @@ TEST_F(MelodyPlayback, LoopRestartsExactlyAtTheEndOfTheBar) {
 }
 
 }  // namespace
+
+}  // namespace vz

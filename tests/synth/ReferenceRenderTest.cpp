@@ -14,6 +14,8 @@
 #include "SynthFixtures.h"
 #include "harness/SoundFixtures.h"
 
+namespace vz {
+
 using namespace synthtest;
 
 namespace {
@@ -42,10 +44,10 @@ class ReferenceRender : public ::testing::Test {
   void SetUp() override {
     if (access(VZ_SF2_SOURCE, R_OK) != 0) GTEST_SKIP() << "no SoundFont at " << VZ_SF2_SOURCE;
     if (std::system("fluidsynth --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no fluidsynth";
-    sf2::File file;
+    vzh::sf2::File file;
     std::string error;
-    ASSERT_TRUE(sf2::Read(VZ_SF2_SOURCE, &file, &error)) << error;
-    ASSERT_TRUE(AttachSet(sf2::Convert(file)));
+    ASSERT_TRUE(vzh::sf2::Read(VZ_SF2_SOURCE, &file, &error)) << error;
+    ASSERT_TRUE(AttachSet(vzh::sf2::Convert(file)));
   }
 
   static Pcm Ours(const Bytes& song) {
@@ -153,3 +155,5 @@ TEST_F(ReferenceRender, MutedChannelIsSilent) {
 }
 
 }  // namespace
+
+}  // namespace vz

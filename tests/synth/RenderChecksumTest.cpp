@@ -14,6 +14,8 @@
 #include "SynthFixtures.h"
 #include "harness/MelodyFixtures.h"
 
+namespace vz {
+
 using namespace synthtest;
 
 namespace {
@@ -153,3 +155,5 @@ TEST_F(RenderChecksum, GeneratedMelodies) {
 }
 
 }  // namespace
+
+}  // namespace vz

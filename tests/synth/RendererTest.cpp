@@ -11,6 +11,8 @@
 #include "sound/synth/CPatchManager.h"
 #include "sound/synth/MidiMemory.h"
 
+namespace vz {
+
 using namespace synthtest;
 
 namespace {
@@ -35,15 +37,15 @@ size_t Count(const CMidiRenderer& r) {
 // Attaches a set of one instrument: a steady wave looped over [100, 300),
 // held at full level and released over `releaseTimeCents`.
 bool AttachLoopedTone(int32_t releaseTimeCents) {
-  dls::Set set;
+  vzh::dls::Set set;
   set.waves.push_back(Wave16(std::vector<int16_t>(400, 20000)));
-  dls::Instrument ins;
-  dls::Region region;
+  vzh::dls::Instrument ins;
+  vzh::dls::Region region;
   region.loops = {{100, 200}};
   ins.regions.push_back(region);
   ins.hasArticulation = true;
-  ins.connections = {{0, 0, dls::kDestSustain, 0, 1000 * 65536},
-                     {0, 0, dls::kDestRelease, 0, releaseTimeCents}};
+  ins.connections = {{0, 0, vzh::dls::kDestSustain, 0, 1000 * 65536},
+                     {0, 0, vzh::dls::kDestRelease, 0, releaseTimeCents}};
   set.instruments.push_back(ins);
   return AttachSet(set);
 }
@@ -200,18 +202,18 @@ TEST(Renderer, MutedChannelIsSilent) {
 // to the end, the looped tone holds to the song's last event (tick 960) and
 // is released there, and the song lasts until its release has sounded.
 TEST(Renderer, NotesNeverStoppedSoundToTheEnd) {
-  dls::Set set;
+  vzh::dls::Set set;
   set.waves = {Wave16(std::vector<int16_t>(400, 20000)), Wave16(std::vector<int16_t>(3000, 12000))};
-  dls::Instrument held;
-  dls::Region looped;
+  vzh::dls::Instrument held;
+  vzh::dls::Region looped;
   looped.loops = {{100, 200}};
   held.regions = {looped};
   held.hasArticulation = true;
-  held.connections = {{0, 0, dls::kDestSustain, 0, 1000 * 65536},
-                      {0, 0, dls::kDestRelease, 0, -2 * 78643200}};
-  dls::Instrument kit;
+  held.connections = {{0, 0, vzh::dls::kDestSustain, 0, 1000 * 65536},
+                      {0, 0, vzh::dls::kDestRelease, 0, -2 * 78643200}};
+  vzh::dls::Instrument kit;
   kit.bank = 0x80000000u;
-  dls::Region hit;
+  vzh::dls::Region hit;
   hit.waveIndex = 1;
   hit.unityNote = 36;
   kit.regions = {hit};
@@ -246,3 +248,5 @@ TEST(Renderer, NotesNeverStoppedSoundToTheEnd) {
 }
 
 }  // namespace
+
+}  // namespace vz

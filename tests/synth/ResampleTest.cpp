@@ -8,6 +8,8 @@
 
 #include "sound/synth/Resample.h"
 
+namespace vz {
+
 namespace {
 
 // The accumulator the integer stepping stands in for.
@@ -80,3 +82,5 @@ TEST(Resample, UpsampleReportsThePositionsReached) {
 }
 
 }  // namespace
+
+}  // namespace vz

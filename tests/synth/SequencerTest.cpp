@@ -7,6 +7,8 @@
 
 #include "SynthFixtures.h"
 
+namespace vz {
+
 using namespace synthtest;
 
 namespace synthtest {
@@ -331,3 +333,5 @@ TEST(SequencerTables, FrequencyAndVolume) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -8,6 +8,8 @@
 
 #include "sound/synth/CPatchManager.h"
 
+namespace vz {
+
 namespace synthtest {
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
@@ -89,7 +91,7 @@ std::string WriteTempFile(const Bytes& bytes, const char* suffix) {
   return written == ssize_t(bytes.size()) ? path : std::string();
 }
 
-bool AttachSet(const dls::Set& set) { return AttachImage(dls::Write(set)); }
+bool AttachSet(const vzh::dls::Set& set) { return AttachImage(vzh::dls::Write(set)); }
 
 bool AttachImage(const Bytes& image) {
   std::string path = WriteTempFile(image, ".dls");
@@ -100,8 +102,8 @@ bool AttachImage(const Bytes& image) {
   return attached == 1;
 }
 
-dls::Wave Wave16(const std::vector<int16_t>& samples, uint32_t rate) {
-  dls::Wave wave;
+vzh::dls::Wave Wave16(const std::vector<int16_t>& samples, uint32_t rate) {
+  vzh::dls::Wave wave;
   wave.sampleRate = rate;
   wave.bitsPerSample = 16;
   for (int16_t s : samples) {
@@ -111,8 +113,8 @@ dls::Wave Wave16(const std::vector<int16_t>& samples, uint32_t rate) {
   return wave;
 }
 
-dls::Wave Wave8(const std::vector<uint8_t>& samples, uint32_t rate) {
-  dls::Wave wave;
+vzh::dls::Wave Wave8(const std::vector<uint8_t>& samples, uint32_t rate) {
+  vzh::dls::Wave wave;
   wave.sampleRate = rate;
   wave.bitsPerSample = 8;
   wave.data = samples;
@@ -120,3 +122,5 @@ dls::Wave Wave8(const std::vector<uint8_t>& samples, uint32_t rate) {
 }
 
 }  // namespace synthtest
+
+}  // namespace vz

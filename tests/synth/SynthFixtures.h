@@ -9,6 +9,8 @@
 #include "DlsWriter.h"
 #include "sound/synth/CMidiDecomp.h"
 
+namespace vz {
+
 namespace synthtest {
 
 using Bytes = std::vector<uint8_t>;
@@ -54,13 +56,15 @@ struct Parsed {
 
 // Writes `set` to a temporary file, points VZ_DLS at it and reattaches the
 // instrument manager. Returns false when the set could not be attached.
-bool AttachSet(const dls::Set& set);
+bool AttachSet(const vzh::dls::Set& set);
 // The same for an image given byte by byte, damaged or not.
 bool AttachImage(const Bytes& image);
 // A 16-bit wave from sample values.
-dls::Wave Wave16(const std::vector<int16_t>& samples, uint32_t rate = 22050);
-dls::Wave Wave8(const std::vector<uint8_t>& samples, uint32_t rate = 22050);
+vzh::dls::Wave Wave16(const std::vector<int16_t>& samples, uint32_t rate = 22050);
+vzh::dls::Wave Wave8(const std::vector<uint8_t>& samples, uint32_t rate = 22050);
 // The path of a fresh temporary file holding `bytes`.
 std::string WriteTempFile(const Bytes& bytes, const char* suffix);
 
 }  // namespace synthtest
+
+}  // namespace vz

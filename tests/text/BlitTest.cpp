@@ -4,6 +4,8 @@
 #include "tests/text/TextFixtures.h"
 #include "text/TextBlit.h"
 
+namespace vz {
+
 namespace {
 
 uint16_t To565(unsigned r, unsigned g, unsigned b) {
@@ -192,3 +194,5 @@ TEST(BlitToFrameBuf, UnusableDestinationsDrawNothing) {
 }
 
 }  // namespace
+
+}  // namespace vz

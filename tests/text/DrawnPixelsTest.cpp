@@ -12,6 +12,8 @@
 #include "tests/text/TextFixtures.h"
 #include "text/RenderedGlyphCache.h"
 
+namespace vz {
+
 namespace {
 
 // FNV-1a over bytes, 64 bits.
@@ -215,3 +217,5 @@ TEST_F(DrawnPixelsTest, CachedGlyphsDrawWhatFreshlyRenderedOnesDo) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -11,6 +11,8 @@
 #include "text/FreeTypeErrors.h"
 #include "text/TextBlit.h"
 
+namespace vz {
+
 namespace {
 
 std::string SansPath() {
@@ -387,3 +389,5 @@ TEST_F(FontFreeTypeTest, TruncatedFontsNeverCrash) {
 }
 
 }  // namespace
+
+}  // namespace vz

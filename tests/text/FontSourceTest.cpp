@@ -16,6 +16,8 @@
 #include "tests/text/TextFixtures.h"
 #include "text/FontSource.h"
 
+namespace vz {
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -399,3 +401,5 @@ TEST(AddFont, CutsNamesToTheEntry) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -10,6 +10,8 @@
 #include "text/FontFreeType.h"
 #include "text/RenderedGlyphCache.h"
 
+namespace vz {
+
 namespace {
 
 FT_Face FakeFace(int n) { return reinterpret_cast<FT_Face>(static_cast<uintptr_t>(0x1000 * n)); }
@@ -192,3 +194,5 @@ TEST_F(FontDrawCacheTest, AGlyphLentByAnotherFaceIsDrawnUncached) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -11,6 +11,8 @@
 #include "text/FontFreeType.h"
 #include "text/TextBlit.h"
 
+namespace vz {
+
 namespace {
 
 std::string BaseName(const char* path) {
@@ -416,3 +418,5 @@ TEST_F(TextEntriesTest, BadRunsAndPlacementsNeverWriteOutsideTheBuffer) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -13,6 +13,8 @@
 #include "android/log.h"
 #include "text/TextBlit.h"
 
+namespace vz {
+
 namespace vzt {
 
 const char kSans[] = "truetype/dejavu/DejaVuSans.ttf";
@@ -233,3 +235,5 @@ int Pixels::Changed(uint16_t background) const {
 }
 
 }  // namespace vzt
+
+}  // namespace vz

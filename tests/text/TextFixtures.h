@@ -16,6 +16,8 @@
 #include "text/FontSource.h"
 #include "vorazaduz/Text.h"
 
+namespace vz {
+
 namespace vzt {
 
 // A Debian font file by its path under the system font folder (for example
@@ -141,3 +143,5 @@ struct Pixels {
 };
 
 }  // namespace vzt
+
+}  // namespace vz

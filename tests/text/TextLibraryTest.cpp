@@ -8,6 +8,8 @@
 #include "harness/Library.h"
 #include "tests/text/TextFixtures.h"
 
+namespace vz {
+
 namespace {
 
 TEST(TextLibrary, DrawsAndMeasuresThroughTheTextTable) {
@@ -74,3 +76,5 @@ TEST(TextLibrary, ServesThePrivateFontThroughTheFontSourceTable) {
 }
 
 }  // namespace
+
+}  // namespace vz

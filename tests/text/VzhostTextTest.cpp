@@ -16,6 +16,8 @@
 #include "harness/ProcessRun.h"
 #include "tests/text/TextFixtures.h"
 
+namespace vz {
+
 namespace {
 
 vzh::ProcessRun RunVzhost(std::vector<std::string> args) {
@@ -225,3 +227,5 @@ TEST_F(VzhostFontTablesTest, MissingOrForeignFileIsReported) {
 }
 
 }  // namespace
+
+}  // namespace vz

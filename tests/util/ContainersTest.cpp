@@ -10,6 +10,8 @@
 #include "util/MPCriticalSection.h"
 #include "util/Win32Map.h"
 
+namespace vz {
+
 namespace {
 
 struct Item : DblLnkNode {
@@ -169,3 +171,5 @@ TEST(MPCriticalSection, RecursiveAndLogsWhenHeldElsewhereAtDestruction) {
 }
 
 }  // namespace
+
+}  // namespace vz

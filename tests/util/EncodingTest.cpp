@@ -9,6 +9,8 @@
 #include "si/SIInterface.h"
 #include "util/Encoding.h"
 
+namespace vz {
+
 namespace {
 
 struct Result : EI_ReturnString {
@@ -92,3 +94,5 @@ TEST(Encoding, CstrToutfWritesTerminator) {
 }
 
 }  // namespace
+
+}  // namespace vz

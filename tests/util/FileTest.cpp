@@ -15,6 +15,8 @@
 #include "util/FileOperations.h"
 #include "util/PlatformFile.h"
 
+namespace vz {
+
 namespace {
 
 class FileTest : public ::testing::Test {
@@ -169,3 +171,5 @@ TEST_F(FileTest, DirSizeOfLargeFilesStopsAtTheLargestLong) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -8,6 +8,8 @@
 #include "util/MorvaString.h"
 #include "util/StringHelpers.h"
 
+namespace vz {
+
 namespace {
 
 std::string S(const SI_MorvaString& s) { return s.IsNull() ? "<null>" : s.Text(); }
@@ -126,9 +128,9 @@ TEST(MorvaString, SubStringTruncateCaseAndCodes) {
 }
 
 TEST(StringHelpers, ComparisonAndSearch) {
-  EXPECT_TRUE(StrEqual("Content-Length", "content-length"));
-  EXPECT_FALSE(StrEqual("abc", "abcd"));
-  EXPECT_FALSE(StrEqual(nullptr, "a"));
+  EXPECT_TRUE(StrEqualNoCase("Content-Length", "content-length"));
+  EXPECT_FALSE(StrEqualNoCase("abc", "abcd"));
+  EXPECT_FALSE(StrEqualNoCase(nullptr, "a"));
   EXPECT_FALSE(VarStrEqual("A", "a", 1));
   EXPECT_TRUE(VarStrEqual("A", "a", 0));
   EXPECT_EQ(StrCompare("a", "b"), -1);
@@ -182,3 +184,5 @@ TEST(StringHelpers, SixteenBitStrings) {
 }
 
 }  // namespace
+
+}  // namespace vz

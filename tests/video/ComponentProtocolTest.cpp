@@ -9,6 +9,8 @@
 #include "video/RegistrationBroker.h"
 #include "video/VideoDecompressor.h"
 
+namespace vz {
+
 namespace {
 
 int RegisterWith(IRegistrationBroker* broker, ComponentFactory factory) {
@@ -125,3 +127,5 @@ TEST(AllocatorComponent, IsExportedByTheSharedLibrary) {
 }
 
 }  // namespace
+
+}  // namespace vz

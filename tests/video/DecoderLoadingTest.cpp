@@ -15,6 +15,8 @@
 #include "si/SIInterface.h"
 #include "video/VideoDecoders.h"
 
+namespace vz {
+
 // A decoy in the main program's global scope: a loader asked for the empty
 // name returns the main program, where this would be found.
 static int g_decoyCalls = 0;
@@ -254,3 +256,5 @@ TEST_F(DecoderLoading, ProcessExitReleasesTheCountItHolds) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -7,6 +7,8 @@
 
 #include "harness/ProcessRun.h"
 
+namespace vz {
+
 namespace {
 
 vzh::ProcessRun RunVzhost(std::vector<std::string> args) {
@@ -62,3 +64,5 @@ TEST(VzhostVideo, BadArgumentsAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -10,6 +10,8 @@
 #include "VzhostFixture.h"
 #include "vorazaduz/Version.h"
 
+namespace vz {
+
 namespace {
 
 using vzhtest::Vzhost;
@@ -182,3 +184,5 @@ TEST(VzhostCommandLine, VideoHelpOffersOnlyCodecsThatHaveADecoderLibrary) {
 }
 
 }  // namespace
+
+}  // namespace vz

@@ -7,11 +7,13 @@
 #include "android/log.h"
 #include "vzhost/Console.h"
 
+namespace vz {
+
 namespace {
 
 TEST(VzhostConsole, TheNewestFittingLogLineSinceTheMarkIsFound) {
   unsetenv("VZ_LOG");
-  vzhost::Console& console = vzhost::Console::Get();
+  vzh::Console& console = vzh::Console::Get();
   console.Start();
   ASSERT_TRUE(console.SeesLog());
   __android_log_print(ANDROID_LOG_ERROR, "morvastream", "stream 1: before the mark");
@@ -19,10 +21,10 @@ TEST(VzhostConsole, TheNewestFittingLogLineSinceTheMarkIsFound) {
   __android_log_print(ANDROID_LOG_ERROR, "morvastream", "stream 1: %s", "Couldn't connect");
   __android_log_print(ANDROID_LOG_INFO, "morvastream", "stream 1: an information line");
   __android_log_print(ANDROID_LOG_ERROR, "morvastream", "stream 2: another stream's");
-  auto streamOne = [](const vzhost::LogLine& l) {
+  auto streamOne = [](const vzh::LogLine& l) {
     return l.priority == 'E' && l.text.compare(0, 10, "stream 1: ") == 0;
   };
-  vzhost::LogLine found;
+  vzh::LogLine found;
   ASSERT_TRUE(console.NewestLog(mark, streamOne, &found));
   EXPECT_EQ(found.tag, "morvastream");
   EXPECT_EQ(found.text, "stream 1: Couldn't connect");
@@ -36,7 +38,7 @@ TEST(VzhostConsole, TheNewestFittingLogLineSinceTheMarkIsFound) {
 
 TEST(VzhostConsole, ALogFileTheUserChoseIsLeftAlone) {
   setenv("VZ_LOG", "off", 1);
-  vzhost::Console& console = vzhost::Console::Get();
+  vzh::Console& console = vzh::Console::Get();
   console.Start();
   EXPECT_FALSE(console.SeesLog());
   EXPECT_STREQ(std::getenv("VZ_LOG"), "off");
@@ -45,3 +47,5 @@ TEST(VzhostConsole, ALogFileTheUserChoseIsLeftAlone) {
 }
 
 }  // namespace
+
+}  // namespace vz

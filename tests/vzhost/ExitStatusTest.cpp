@@ -12,6 +12,8 @@
 #include "harness/SocketFixtures.h"
 #include "harness/SoundFixtures.h"
 
+namespace vz {
+
 namespace {
 
 using vzhtest::Vzhost;
@@ -195,3 +197,5 @@ TEST_F(VzhostExitStatus, PlayAndMp3Info) {
 }
 
 }  // namespace
+
+}  // namespace vz

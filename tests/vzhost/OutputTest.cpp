@@ -11,6 +11,8 @@
 #include "harness/Library.h"
 #include "harness/SoundFixtures.h"
 
+namespace vz {
+
 namespace {
 
 using vzhtest::Vzhost;
@@ -233,3 +235,5 @@ TEST_F(VzhostOutput, DemoWritesEveryFileIntoOneFolderAndListsThem) {
 }
 
 }  // namespace
+
+}  // namespace vz

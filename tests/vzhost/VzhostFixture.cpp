@@ -10,6 +10,8 @@
 #include "harness/SoundFixtures.h"
 #include "harness/StreamFixtures.h"
 
+namespace vz {
+
 namespace vzhtest {
 
 vzh::ProcessRun Vzhost(std::vector<std::string> args, bool withErrors) {
@@ -77,3 +79,5 @@ std::string PatternBytes(size_t count) {
 }
 
 }  // namespace vzhtest
+
+}  // namespace vz

@@ -9,6 +9,8 @@
 #include "harness/ProcessRun.h"
 #include "harness/ServerProcess.h"
 
+namespace vz {
+
 namespace vzhtest {
 
 // vzhost with `args`; standard error joins standard output unless
@@ -38,3 +40,5 @@ bool Exists(const std::string& path);
 std::string PatternBytes(size_t count);
 
 }  // namespace vzhtest
+
+}  // namespace vz

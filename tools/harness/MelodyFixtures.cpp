@@ -20,8 +20,8 @@ void Chunk(Bytes* out, const char* id, const Bytes& data) {
   out->insert(out->end(), data.begin(), data.end());
 }
 
-dls::Wave SampleWave(const std::vector<int16_t>& samples) {
-  dls::Wave wave;
+vzh::dls::Wave SampleWave(const std::vector<int16_t>& samples) {
+  vzh::dls::Wave wave;
   for (int16_t s : samples) {
     wave.data.push_back(uint8_t(s & 0xFF));
     wave.data.push_back(uint8_t((uint16_t(s) >> 8) & 0xFF));
@@ -40,26 +40,26 @@ bool WriteDemoInstrumentSet(const std::string& path) {
     seed = seed * 1103515245u + 12345u;
     noise[i] = int16_t(int((seed >> 16) & 0x7FFF) - 16384) * int16_t(noise.size() - i) / 4000;
   }
-  dls::Set set;
+  vzh::dls::Set set;
   set.waves = {SampleWave(sine), SampleWave(noise)};
-  dls::Instrument melodic;
-  dls::Region tone;
+  vzh::dls::Instrument melodic;
+  vzh::dls::Region tone;
   tone.unityNote = 69;
   tone.loops = {{0, 2000}};
   melodic.regions = {tone};
   melodic.hasArticulation = true;
   const int32_t kSecond = 0, kTenMs = -522494976;  // absolute time cents: 2^(x / 78643200) s
-  melodic.connections = {{0, 0, dls::kDestAttack, 0, kTenMs},
-                         {0, 0, dls::kDestDecay, 0, kSecond},
-                         {0, 0, dls::kDestSustain, 0, 500 * 65536},
-                         {0, 0, dls::kDestRelease, 0, -2 * 78643200}};
-  dls::Instrument drums;
+  melodic.connections = {{0, 0, vzh::dls::kDestAttack, 0, kTenMs},
+                         {0, 0, vzh::dls::kDestDecay, 0, kSecond},
+                         {0, 0, vzh::dls::kDestSustain, 0, 500 * 65536},
+                         {0, 0, vzh::dls::kDestRelease, 0, -2 * 78643200}};
+  vzh::dls::Instrument drums;
   drums.bank = 0x80000000u;
-  dls::Region hit;
+  vzh::dls::Region hit;
   hit.waveIndex = 1;
   drums.regions = {hit};
   set.instruments = {melodic, drums};
-  std::vector<uint8_t> image = dls::Write(set);
+  std::vector<uint8_t> image = vzh::dls::Write(set);
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
   return bool(out);

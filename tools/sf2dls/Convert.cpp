@@ -5,7 +5,7 @@
 #include <map>
 #include <tuple>
 
-namespace sf2 {
+namespace vzh::sf2 {
 namespace {
 
 constexpr uint32_t kDrumBank = 0x80000000u;
@@ -173,4 +173,4 @@ dls::Set Convert(const File& file) {
   return set;
 }
 
-}  // namespace sf2
+}  // namespace vzh::sf2

@@ -4,8 +4,8 @@
 #include "DlsWriter.h"
 #include "Sf2File.h"
 
-namespace sf2 {
+namespace vzh::sf2 {
 
 dls::Set Convert(const File& file);
 
-}  // namespace sf2
+}  // namespace vzh::sf2

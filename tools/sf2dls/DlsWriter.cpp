@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace dls {
+namespace vzh::dls {
 namespace {
 
 // Bytes of one chunk or list under construction.
@@ -136,4 +136,4 @@ std::vector<uint8_t> Write(const Set& set) {
   return riff.bytes();
 }
 
-}  // namespace dls
+}  // namespace vzh::dls

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace dls {
+namespace vzh::dls {
 
 struct Wave {
   uint32_t sampleRate = 22050;
@@ -55,4 +55,4 @@ constexpr uint16_t kSourceKey = 3;
 
 std::vector<uint8_t> Write(const Set& set);
 
-}  // namespace dls
+}  // namespace vzh::dls

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <fstream>
 
-namespace sf2 {
+namespace vzh::sf2 {
 namespace {
 
 uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
@@ -147,4 +147,4 @@ bool Read(const std::string& path, File* file, std::string* error) {
   return true;
 }
 
-}  // namespace sf2
+}  // namespace vzh::sf2

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace sf2 {
+namespace vzh::sf2 {
 
 // Generator operators the converter uses.
 enum Generator : uint16_t {
@@ -73,4 +73,4 @@ struct File {
 // Reads `path`; false with `error` set when it is not a usable SoundFont.
 bool Read(const std::string& path, File* file, std::string* error);
 
-}  // namespace sf2
+}  // namespace vzh::sf2

@@ -11,14 +11,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: sf2dls input.sf2 output.dls\n");
     return 2;
   }
-  sf2::File file;
+  vzh::sf2::File file;
   std::string error;
-  if (!sf2::Read(argv[1], &file, &error)) {
+  if (!vzh::sf2::Read(argv[1], &file, &error)) {
     std::fprintf(stderr, "sf2dls: %s\n", error.c_str());
     return 1;
   }
-  dls::Set set = sf2::Convert(file);
-  std::vector<uint8_t> image = dls::Write(set);
+  vzh::dls::Set set = vzh::sf2::Convert(file);
+  std::vector<uint8_t> image = vzh::dls::Write(set);
   std::ofstream out(argv[2], std::ios::binary);
   out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
   if (!out) {

@@ -10,7 +10,7 @@ namespace vzh {
 struct Harness;
 }
 
-namespace vzhost {
+namespace vzh {
 
 class Invocation;
 
@@ -66,11 +66,11 @@ bool StartForDemo(vzh::Harness& h);
 // is empty) on standard error and returns `status`.
 int Fail(const char* command, int status, const std::string& what, const std::string& why = "");
 
-}  // namespace vzhost
+}  // namespace vzh
 
 #define VZHOST_CONCAT2(a, b) a##b
 #define VZHOST_CONCAT(a, b) VZHOST_CONCAT2(a, b)
 #define VZHOST_COMMAND(...) \
-  static ::vzhost::Registrar VZHOST_CONCAT(vzhost_command_, __LINE__)(::vzhost::Command{__VA_ARGS__})
+  static ::vzh::Registrar VZHOST_CONCAT(vzhost_command_, __LINE__)(::vzh::Command{__VA_ARGS__})
 #define VZHOST_DEMO(name, order, fn) \
-  static ::vzhost::Registrar VZHOST_CONCAT(vzhost_demo_, __LINE__)(::vzhost::DemoScenario{name, order, fn})
+  static ::vzh::Registrar VZHOST_CONCAT(vzhost_demo_, __LINE__)(::vzh::DemoScenario{name, order, fn})

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-namespace vzhost {
+namespace vzh {
 
 namespace {
 
@@ -243,4 +243,4 @@ bool WriteResult(const void* bytes, size_t count) {
   return std::fwrite(bytes, 1, count, out) == count;
 }
 
-}  // namespace vzhost
+}  // namespace vzh

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-namespace vzhost {
+namespace vzh {
 
 // One line of the library's Android log, as the log stand-in writes it.
 struct LogLine {
@@ -81,4 +81,4 @@ void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Raw result bytes; false when they could not be written.
 bool WriteResult(const void* bytes, size_t count);
 
-}  // namespace vzhost
+}  // namespace vzh

@@ -11,7 +11,7 @@
 #include "vzhost/DemoFiles.h"
 #include "vzhost/Invocation.h"
 
-namespace vzhost {
+namespace vzh {
 
 namespace {
 std::vector<std::string>& Remembered() {
@@ -49,26 +49,26 @@ std::vector<std::string> DemoFilesWritten() {
   return files;
 }
 
-}  // namespace vzhost
+}  // namespace vzh
 
 namespace {
 
 const int kScenarioFailed = 4;
 
-int RunDemo(const vzhost::Invocation& call) {
+int RunDemo(const vzh::Invocation& call) {
   if (!call.Operands().empty()) return call.UsageError("unexpected argument '" + call.Operands()[0] + "'");
   int failed = 0;
-  for (const vzhost::DemoScenario& s : vzhost::DemoScenarios()) {
-    vzhost::Print("== %s\n", s.name);
+  for (const vzh::DemoScenario& s : vzh::DemoScenarios()) {
+    vzh::Print("== %s\n", s.name);
     bool ok = s.run();
-    vzhost::Print("-- %s: %s\n", s.name, ok ? "ok" : "FAILED");
+    vzh::Print("-- %s: %s\n", s.name, ok ? "ok" : "FAILED");
     if (!ok) ++failed;
   }
-  vzhost::Print("demo: %zu scenarios, %d failed\n", vzhost::DemoScenarios().size(), failed);
-  std::vector<std::string> files = vzhost::DemoFilesWritten();
-  vzhost::Print("files written to %s:\n", vzhost::DemoFolder().c_str());
-  for (const std::string& file : files) vzhost::Print("  %s\n", file.c_str());
-  return failed == 0 ? vzhost::kSuccess : kScenarioFailed;
+  vzh::Print("demo: %zu scenarios, %d failed\n", vzh::DemoScenarios().size(), failed);
+  std::vector<std::string> files = vzh::DemoFilesWritten();
+  vzh::Print("files written to %s:\n", vzh::DemoFolder().c_str());
+  for (const std::string& file : files) vzh::Print("  %s\n", file.c_str());
+  return failed == 0 ? vzh::kSuccess : kScenarioFailed;
 }
 
 }  // namespace

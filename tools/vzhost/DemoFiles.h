@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace vzhost {
+namespace vzh {
 
 // The folder, made on first use; empty when it cannot be made.
 std::string DemoFolder();
@@ -14,4 +14,4 @@ std::string DemoFile(const std::string& name);
 // The remembered files that exist, in the order they were asked for.
 std::vector<std::string> DemoFilesWritten();
 
-}  // namespace vzhost
+}  // namespace vzh

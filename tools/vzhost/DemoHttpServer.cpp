@@ -13,7 +13,7 @@
 
 #include "harness/StreamFixtures.h"
 
-namespace vzhost {
+namespace vzh {
 
 namespace {
 
@@ -102,4 +102,4 @@ void DemoHttpServer::Serve(int connection) {
   }
 }
 
-}  // namespace vzhost
+}  // namespace vzh

@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-namespace vzhost {
+namespace vzh {
 
 class DemoHttpServer {
  public:
@@ -28,4 +28,4 @@ class DemoHttpServer {
   std::thread m_thread;
 };
 
-}  // namespace vzhost
+}  // namespace vzh

@@ -33,25 +33,25 @@ const int kNoDecompressor = 4;
 void PrintDeviceTexts(const SI_DeviceControlFncs& d, VZ_Object* handle) {
   unsigned char text[256];
   int result = d.SI_GetLanguage(handle, text);
-  vzhost::Print("language: %s (%d)\n", text, result);
+  vzh::Print("language: %s (%d)\n", text, result);
   result = d.SI_GetPlatform(handle, text);
-  vzhost::Print("platform: %s (%d)\n", text, result);
+  vzh::Print("platform: %s (%d)\n", text, result);
   result = d.SI_GetDevice(handle, text);
-  vzhost::Print("device: %s (%d)\n", text, result);
+  vzh::Print("device: %s (%d)\n", text, result);
   result = d.SI_GetDeviceID(handle, text);
-  vzhost::Print("device id: %s (%d)\n", text, result);
+  vzh::Print("device id: %s (%d)\n", text, result);
 }
 
 void PrintNetworkInfo(const SI_DeviceControlFncs& d, VZ_Object* handle) {
   for (unsigned short item = 3; item <= 10; ++item) {
     long value = 0;
     int result = d.SI_GetNetworkInfo(handle, item, &value);
-    vzhost::Print("network info %u: %ld (%d)\n", item, value, result);
+    vzh::Print("network info %u: %ld (%d)\n", item, value, result);
   }
   for (unsigned short item = 0; item <= 4; ++item) {
     vzh::CapturedString text;
     int result = d.SI_GetNetworkInfoString(handle, item, text.Out());
-    vzhost::Print("network info string %u: %s (%d)\n", item, text.Shown().c_str(), result);
+    vzh::Print("network info string %u: %s (%d)\n", item, text.Shown().c_str(), result);
   }
 }
 
@@ -59,39 +59,39 @@ void PrintCallerInfoCycle(const SI_DeviceControlFncs& d, VZ_Object* handle) {
   for (int call = 0; call < 7; ++call) {
     vzh::CapturedString name, number;
     int result = d.SI_GetCallerInfo(handle, name.Out(), number.Out());
-    vzhost::Print("caller info: %d name \"%s\" number \"%s\"\n", result, name.Shown().c_str(),
+    vzh::Print("caller info: %d name \"%s\" number \"%s\"\n", result, name.Shown().c_str(),
                 number.Shown().c_str());
   }
 }
 
-int RunDevice(const vzhost::Invocation& call) {
+int RunDevice(const vzh::Invocation& call) {
   if (!call.Operands().empty()) return call.UsageError("unexpected argument '" + call.Operands()[0] + "'");
   bool utf16 = call.Has("utf16");
   vzh::Harness h;
   h.host.stringEncoding = utf16 ? 2 : 0;
-  if (!vzhost::StartForCommand(h, "device")) return vzhost::kNoLibrary;
+  if (!vzh::StartForCommand(h, "device")) return vzh::kNoLibrary;
   const SI_DeviceControlFncs& d = h.library.T().initDeviceControlFncsTable;
   VZ_Object* handle = h.Handle();
-  vzhost::Print("strings: %s\n", utf16 ? "UTF-16" : "8-bit");
-  vzhost::Print("capabilities: 0x%X\n", static_cast<unsigned>(d.SI_GetDeviceCapabilities(handle)));
+  vzh::Print("strings: %s\n", utf16 ? "UTF-16" : "8-bit");
+  vzh::Print("capabilities: 0x%X\n", static_cast<unsigned>(d.SI_GetDeviceCapabilities(handle)));
   unsigned short width = 0, height = 0, third = 0;
   int result = d.SI_GetScreenInfo(handle, &width, &height, &third);
-  vzhost::Print("screen: %u x %u, third %u (%d)\n", width, height, third, result);
+  vzh::Print("screen: %u x %u, third %u (%d)\n", width, height, third, result);
   PrintDeviceTexts(d, handle);
   PrintNetworkInfo(d, handle);
   PrintCallerInfoCycle(d, handle);
-  vzhost::Print("battery: %d\nvolume: %d\npower source: %d\n", d.SI_GetBatteryLevel(handle),
+  vzh::Print("battery: %d\nvolume: %d\npower source: %d\n", d.SI_GetBatteryLevel(handle),
               d.SI_GetVolumeLevel(handle), d.SI_GetPowerSource(handle));
-  vzhost::Print("softkeys: %d at %d\n", d.SI_GetNumberOfSoftkeys(handle),
+  vzh::Print("softkeys: %d at %d\n", d.SI_GetNumberOfSoftkeys(handle),
               d.SI_GetSoftkeyLocation(handle));
   h.library.Stop();
-  return vzhost::kSuccess;
+  return vzh::kSuccess;
 }
 
 bool DemoDevice() {
   vzh::Harness h;
   h.host.maxPlayerMemory = 65536;
-  if (!vzhost::StartForDemo(h)) return false;
+  if (!vzh::StartForDemo(h)) return false;
   const SI_DeviceControlFncs& d = h.library.T().initDeviceControlFncsTable;
   const SI_MorvaPlayerControlFncs& p = h.library.T().initMorvaPlayerControlFncsTable;
   VZ_Object* handle = h.Handle();
@@ -102,13 +102,13 @@ bool DemoDevice() {
   unsigned long left = p.SI_GetMaxAvailablePlayerMemory(handle);
   p.SI_Free(handle, a);
   p.SI_Free(handle, b);
-  vzhost::Print("capabilities 0x%X; two 32 KiB blocks of a 64 KiB limit granted, third %s, "
+  vzh::Print("capabilities 0x%X; two 32 KiB blocks of a 64 KiB limit granted, third %s, "
               "%lu bytes left, out-of-memory notices: %d\n",
               static_cast<unsigned>(capabilities), refused == nullptr ? "refused" : "granted", left,
               h.host.CountCalls("notifyOutOfMemory"));
   int cycle[7];
   for (int& answer : cycle) answer = d.SI_GetCallerInfo(handle, nullptr, nullptr);
-  vzhost::Print("caller info cycle: %d %d %d %d %d %d %d\n", cycle[0], cycle[1], cycle[2], cycle[3],
+  vzh::Print("caller info cycle: %d %d %d %d %d %d %d\n", cycle[0], cycle[1], cycle[2], cycle[3],
               cycle[4], cycle[5], cycle[6]);
   h.library.Stop();
   return capabilities == 0x1CF && a != nullptr && b != nullptr && refused == nullptr &&
@@ -135,51 +135,51 @@ int MachineSecondsFromUTC() {
   return static_cast<int>(local.tm_gmtoff);
 }
 
-int RunTime(const vzhost::Invocation& call) {
+int RunTime(const vzh::Invocation& call) {
   const std::vector<std::string>& rest = call.Operands();
   long long offset = MachineSecondsFromUTC(), ms = 0;
   const long long kDay = 86400;
-  if (call.Has("offset") && !vzhost::ParseNumber(call.Value("offset"), -kDay, kDay, &offset))
+  if (call.Has("offset") && !vzh::ParseNumber(call.Value("offset"), -kDay, kDay, &offset))
     return call.UsageError("--offset takes whole seconds within a day of UTC");
   if (rest.size() > 1) return call.UsageError("expected at most one time");
-  if (!rest.empty() && !vzhost::ParseNumber(rest[0], INT64_MIN, INT64_MAX, &ms))
+  if (!rest.empty() && !vzh::ParseNumber(rest[0], INT64_MIN, INT64_MAX, &ms))
     return call.UsageError("time must be milliseconds since the epoch");
 
   vzh::Harness h;
   h.host.secondsFromUTC = static_cast<int>(offset);
-  if (!vzhost::StartForCommand(h, "time")) return vzhost::kNoLibrary;
+  if (!vzh::StartForCommand(h, "time")) return vzh::kNoLibrary;
   const SI_DeviceControlFncs& d = h.library.T().initDeviceControlFncsTable;
   VZ_Object* handle = h.Handle();
   EI_LargeInteger stamp{};
   d.SI_GetUTCTimeStamp(handle, &stamp);
-  vzhost::Print("utc stamp: %lld ms\n", Value(stamp));
+  vzh::Print("utc stamp: %lld ms\n", Value(stamp));
   EI_LargeInteger time = rest.empty() ? stamp : Large(ms);
   EI_LargeInteger local{}, utc{};
-  vzhost::Print("time: %lld ms, offset %lld s\n", Value(time), offset);
+  vzh::Print("time: %lld ms, offset %lld s\n", Value(time), offset);
   d.SI_ConvertUTCToLocalTime(handle, &time, &local);
   d.SI_ConvertLocalToUTCTime(handle, &time, &utc);
-  vzhost::Print("as utc, local is: %lld ms\nas local, utc is: %lld ms\n", Value(local), Value(utc));
+  vzh::Print("as utc, local is: %lld ms\nas local, utc is: %lld ms\n", Value(local), Value(utc));
   vzh::CapturedString numeric, named, timeOfDay;
   d.SI_FormatDate(handle, &time, 0, numeric.Out());
   d.SI_FormatDate(handle, &time, 0x400, named.Out());
   d.SI_FormatTimeOfDay(handle, &time, 0, timeOfDay.Out());
-  vzhost::Print("date: %s\ndate (0x400): %s\ntime of day: %s\n", numeric.Shown().c_str(),
+  vzh::Print("date: %s\ndate (0x400): %s\ntime of day: %s\n", numeric.Shown().c_str(),
               named.Shown().c_str(), timeOfDay.Shown().c_str());
   h.library.Stop();
-  return vzhost::kSuccess;
+  return vzh::kSuccess;
 }
 
 bool DemoTime() {
   vzh::Harness h;
   h.host.secondsFromUTC = 3600;
-  if (!vzhost::StartForDemo(h)) return false;
+  if (!vzh::StartForDemo(h)) return false;
   const SI_DeviceControlFncs& d = h.library.T().initDeviceControlFncsTable;
   EI_LargeInteger utc = Large(86400000), local{};
   d.SI_ConvertUTCToLocalTime(h.Handle(), &utc, &local);
   vzh::CapturedString date, timeOfDay;
   d.SI_FormatDate(h.Handle(), &local, 0x400, date.Out());
   d.SI_FormatTimeOfDay(h.Handle(), &local, 0, timeOfDay.Out());
-  vzhost::Print("one day after the epoch, one hour east of UTC: %s %s\n", date.text8.c_str(),
+  vzh::Print("one day after the epoch, one hour east of UTC: %s %s\n", date.text8.c_str(),
               timeOfDay.text8.c_str());
   h.library.Stop();
   return Value(local) == 86400000 + 3600000 && date.text8 == "02 Jan 1970" &&
@@ -190,7 +190,7 @@ bool DemoTime() {
 
 // The stand-in decoder libraries beside the library, if they are there.
 std::string DefaultDecoderFolder() {
-  std::string folder = vzhost::PluginFolder() + "/videodec/standard";
+  std::string folder = vzh::PluginFolder() + "/videodec/standard";
   struct stat st;
   return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? folder : std::string();
 }
@@ -235,15 +235,15 @@ int RestartWithLoaderPath(const std::string& folder, const std::vector<std::stri
   arguments.insert(arguments.end(), args.begin(), args.end());
   std::vector<std::string> words = SelfCommand(arguments);
   if (words.empty())
-    return vzhost::Fail("video", kNoDecompressor, "cannot find this program", std::strerror(errno));
+    return vzh::Fail("video", kNoDecompressor, "cannot find this program", std::strerror(errno));
   std::vector<char*> argv = Argv(words);
-  vzhost::Console::Get().Stop();  // the new image routes its streams itself
+  vzh::Console::Get().Stop();  // the new image routes its streams itself
   execvp(argv[0], argv.data());
-  return vzhost::Fail("video", kNoDecompressor, "cannot restart with the decoder folder",
+  return vzh::Fail("video", kNoDecompressor, "cannot restart with the decoder folder",
                       std::strerror(errno));
 }
 
-int RunVideo(const vzhost::Invocation& call) {
+int RunVideo(const vzh::Invocation& call) {
   std::string folder;
   if (call.Has("decoders")) {
     char* absolute = realpath(call.Value("decoders").c_str(), nullptr);
@@ -255,7 +255,7 @@ int RunVideo(const vzhost::Invocation& call) {
   }
   long long codecNumber = 0;
   if (call.Operands().size() != 1) return call.UsageError("expected one codec number");
-  if (!vzhost::ParseNumber(call.Operands()[0], 0, UINT32_MAX, &codecNumber))
+  if (!vzh::ParseNumber(call.Operands()[0], 0, UINT32_MAX, &codecNumber))
     return call.UsageError("codec must be a number (2 H.263, 4 VP6)");
   unsigned long codec = static_cast<unsigned long>(codecNumber);
   if (!folder.empty() && !LeadsLoaderPath(folder)) {
@@ -265,39 +265,39 @@ int RunVideo(const vzhost::Invocation& call) {
   }
 
   vzh::Harness h;
-  if (!vzhost::StartForCommand(h, "video")) return vzhost::kNoLibrary;
-  vzhost::Print("decoder folder: %s\n", folder.empty() ? "(loader default)" : folder.c_str());
+  if (!vzh::StartForCommand(h, "video")) return vzh::kNoLibrary;
+  vzh::Print("decoder folder: %s\n", folder.empty() ? "(loader default)" : folder.c_str());
   const SI_NativeVideoFncs& video = h.library.T().initVideoDllFncsTable;
   h.host.ClearRecords();
   int context = 0;
-  vzhost::Print("create decompressor: codec %lu\n", codec);
+  vzh::Print("create decompressor: codec %lu\n", codec);
   IVideoDecompressorInstance* instance =
       video.SI_NativeVideoCreateDecompressor(h.Handle(), &context, codec);
-  for (const std::string& hostCall : h.host.Calls()) vzhost::Print("  host %s\n", hostCall.c_str());
+  for (const std::string& hostCall : h.host.Calls()) vzh::Print("  host %s\n", hostCall.c_str());
   if (instance == nullptr)
-    return vzhost::Fail("video", kNoDecompressor, "no decompressor for codec " + std::to_string(codec),
+    return vzh::Fail("video", kNoDecompressor, "no decompressor for codec " + std::to_string(codec),
                         codec == kH263Codec || codec == kVP6Codec
                             ? "its decoder library did not load, or did not register its component"
                             : "no decoder library exists for it");
-  vzhost::Print("instance answers codec %lu\n", instance->functions->codecType(instance, 0));
-  vzhost::Print("destroy decompressor\n");
+  vzh::Print("instance answers codec %lu\n", instance->functions->codecType(instance, 0));
+  vzh::Print("destroy decompressor\n");
   video.SI_NativeVideoDestroyDecompressor(h.Handle(), instance);
-  vzhost::Print("done\n");
+  vzh::Print("done\n");
   h.library.Stop();
-  return vzhost::kSuccess;
+  return vzh::kSuccess;
 }
 
 // Runs "vzhost video CODEC" in a process of its own (it needs its own loader
 // search path), its results among this demo's; true when its exit status is
 // `expected`.
 bool RunVideoChild(const char* codec, int expected) {
-  vzhost::Console::Get().Settle();
+  vzh::Console::Get().Settle();
   std::vector<std::string> words = SelfCommand({"video", codec});
   if (words.empty()) return false;
   std::vector<char*> argv = Argv(words);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fileno(vzhost::Console::Get().Results()), STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, fileno(vzh::Console::Get().Results()), STDOUT_FILENO);
   pid_t pid = 0;
   int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -312,7 +312,7 @@ bool DemoVideo() {
   bool vp6 = RunVideoChild("4", 0);
   bool h263 = RunVideoChild("2", 0);
   bool unsupported = RunVideoChild("5", kNoDecompressor);
-  vzhost::Print("VP6 %s, H.263 %s, codec 5 refused: %s\n", vp6 ? "ok" : "failed",
+  vzh::Print("VP6 %s, H.263 %s, codec 5 refused: %s\n", vp6 ? "ok" : "failed",
               h263 ? "ok" : "failed", unsupported ? "yes" : "no");
   return vp6 && h263 && unsupported;
 }

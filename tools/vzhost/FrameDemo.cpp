@@ -9,7 +9,7 @@ namespace {
 
 bool DemoLibraryFrame() {
   vzh::Harness h;
-  if (!vzhost::StartForDemo(h)) return false;
+  if (!vzh::StartForDemo(h)) return false;
   int entries = 0, filled = 0;
   for (const vzh::TableLayout& layout : vzh::AllTableLayouts()) {
     for (const vzh::Position& p : layout.positions) {
@@ -20,9 +20,9 @@ bool DemoLibraryFrame() {
     }
   }
   h.Tick(10);
-  vzhost::Print("tables: %zu, entry points filled: %d of %d\n", vzh::AllTableLayouts().size(),
+  vzh::Print("tables: %zu, entry points filled: %d of %d\n", vzh::AllTableLayouts().size(),
               filled, entries);
-  vzhost::Print("ticks: 10, interface registered with host: %s\n",
+  vzh::Print("ticks: 10, interface registered with host: %s\n",
               h.host.getSIInterface() != nullptr ? "yes" : "no");
   h.library.Stop();
   return h.host.getSIInterface() != nullptr;

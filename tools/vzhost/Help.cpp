@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace vzhost {
+namespace vzh {
 
 namespace {
 
@@ -91,4 +91,4 @@ void PrintOverview(FILE* out) {
                "own output, its log, progress and messages go to standard error.\n");
 }
 
-}  // namespace vzhost
+}  // namespace vzh

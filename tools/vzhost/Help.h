@@ -7,7 +7,7 @@
 
 #include "vzhost/Command.h"
 
-namespace vzhost {
+namespace vzh {
 
 std::string UsageLine(const Command& command);  // "vzhost fetch [OPTIONS] URL"
 // The statuses a command's --help lists: its own with the shared ones.
@@ -15,4 +15,4 @@ std::vector<ExitStatus> AllStatuses(const Command& command);
 void PrintCommandHelp(FILE* out, const Command& command);
 void PrintOverview(FILE* out);
 
-}  // namespace vzhost
+}  // namespace vzh

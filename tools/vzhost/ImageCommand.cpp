@@ -22,16 +22,16 @@ const int kFastZlibLevel = 1;
 
 void PrintOutcome(const vzh::ImageOutcome& out) {
   if (out.infoReported) {
-    vzhost::Print("notifyImageInfo: width %u, height %u, hasAlpha %u, scale %u\n", out.info.width,
+    vzh::Print("notifyImageInfo: width %u, height %u, hasAlpha %u, scale %u\n", out.info.width,
                 out.info.height, out.info.hasAlpha, out.info.scale);
   } else {
-    vzhost::Print("notifyImageInfo: not called\n");
+    vzh::Print("notifyImageInfo: not called\n");
   }
   if (out.status >= 0) {
-    vzhost::Print("notifyImageDone: status %d (%s) after %d ticks\n", out.status,
+    vzh::Print("notifyImageDone: status %d (%s) after %d ticks\n", out.status,
                 out.status == 0 ? "decoded" : "failed", out.ticks);
   } else {
-    vzhost::Print("notifyImageDone: not called within %d ticks\n", out.ticks);
+    vzh::Print("notifyImageDone: not called within %d ticks\n", out.ticks);
   }
 }
 
@@ -61,15 +61,15 @@ bool WriteRgbaPng(const std::string& path, const vzh::ImageOutcome& out, int for
 
 // The decoder's own reason, when the library logged one for this decode.
 std::string DecoderReason(uint64_t mark) {
-  vzhost::LogLine line;
-  auto fromDecoder = [](const vzhost::LogLine& l) {
+  vzh::LogLine line;
+  auto fromDecoder = [](const vzh::LogLine& l) {
     return l.priority == 'E' && (l.text.compare(0, 5, "png: ") == 0 || l.text.compare(0, 6, "jpeg: ") == 0);
   };
-  if (vzhost::Console::Get().NewestLog(mark, fromDecoder, &line)) return line.text;
+  if (vzh::Console::Get().NewestLog(mark, fromDecoder, &line)) return line.text;
   return "the decoder gave up: the image is damaged, or of a kind it does not read";
 }
 
-int RunImage(const vzhost::Invocation& call) {
+int RunImage(const vzh::Invocation& call) {
   std::string formatText = call.Value("format", "3"), output = call.Value("output");
   if (formatText.size() != 1 || formatText[0] < '0' || formatText[0] > '3')
     return call.UsageError("format must be 0, 1, 2 or 3, not '" + formatText + "'");
@@ -78,21 +78,21 @@ int RunImage(const vzhost::Invocation& call) {
   int format = formatText[0] - '0';
   Bytes image;
   if (!vzh::ReadFile(input, &image))
-    return vzhost::Fail("image", kUnreadable, "cannot read " + input, std::strerror(errno));
+    return vzh::Fail("image", kUnreadable, "cannot read " + input, std::strerror(errno));
   vzh::Harness h;
-  if (!vzhost::StartForCommand(h, "image")) return vzhost::kNoLibrary;
-  uint64_t mark = vzhost::Console::Get().Mark();
+  if (!vzh::StartForCommand(h, "image")) return vzh::kNoLibrary;
+  uint64_t mark = vzh::Console::Get().Mark();
   vzh::ImageOutcome out = vzh::RunImageRequest(h, image, format);
   h.library.Stop();
   PrintOutcome(out);
   if (out.status != 0)
-    return vzhost::Fail("image", kNotDecoded, "cannot decode " + input, DecoderReason(mark));
+    return vzh::Fail("image", kNotDecoded, "cannot decode " + input, DecoderReason(mark));
   if (!output.empty()) {
     if (!WriteRgbaPng(output, out, format))
-      return vzhost::Fail("image", kWriteFailed, "cannot write " + output, std::strerror(errno));
-    vzhost::Print("wrote %s (%ux%u RGBA)\n", output.c_str(), out.info.width, out.info.height);
+      return vzh::Fail("image", kWriteFailed, "cannot write " + output, std::strerror(errno));
+    vzh::Print("wrote %s (%ux%u RGBA)\n", output.c_str(), out.info.width, out.info.height);
   }
-  return vzhost::kSuccess;
+  return vzh::kSuccess;
 }
 
 // A 24-bit bottom-up BMP of `rgb` rows (top row first).
@@ -135,7 +135,7 @@ bool DemoImages() {
                {"JPEG", vzh::EncodeJpeg(w, hgt, 3, rgb, 90)},
                {"BMP", MakeBmp24(w, hgt, rgb)}};
   vzh::Harness h;
-  if (!vzhost::StartForDemo(h)) return false;
+  if (!vzh::StartForDemo(h)) return false;
   bool ok = true;
   for (const Kind& k : kinds) {
     vzh::ImageOutcome out = vzh::RunImageRequest(h, k.bytes, 3);
@@ -143,7 +143,7 @@ bool DemoImages() {
     if (out.status == 0)
       vzh::UnpackPixel(3, out.pixels.data() + 24 * out.rowBytes + 32 * 4, centre);
     bool orange = centre[0] > 240 && centre[1] > 110 && centre[1] < 145 && centre[2] < 15;
-    vzhost::Print("%-4s %5zu bytes: %ux%u, status %d, centre pixel R %u G %u B %u A %u%s\n", k.name,
+    vzh::Print("%-4s %5zu bytes: %ux%u, status %d, centre pixel R %u G %u B %u A %u%s\n", k.name,
                 k.bytes.size(), out.info.width, out.info.height, out.status, centre[0], centre[1],
                 centre[2], centre[3], orange ? "" : " (expected orange)");
     ok = ok && out.status == 0 && orange;

@@ -10,7 +10,7 @@
 
 #include "vzhost/Help.h"
 
-namespace vzhost {
+namespace vzh {
 
 namespace {
 
@@ -95,4 +95,4 @@ bool ParseSeconds(const std::string& text, double high, double* seconds) {
   return true;
 }
 
-}  // namespace vzhost
+}  // namespace vzh

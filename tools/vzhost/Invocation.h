@@ -7,7 +7,7 @@
 
 #include "vzhost/Command.h"
 
-namespace vzhost {
+namespace vzh {
 
 class Invocation {
  public:
@@ -42,4 +42,4 @@ bool ParseNumber(const std::string& text, long long low, long long high, long lo
 // Reads seconds, fractions allowed, above 0 and at most `high`.
 bool ParseSeconds(const std::string& text, double high, double* seconds);
 
-}  // namespace vzhost
+}  // namespace vzh

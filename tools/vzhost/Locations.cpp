@@ -15,7 +15,7 @@
 #include "harness/Library.h"
 #include "harness/SoundFixtures.h"
 
-namespace vzhost {
+namespace vzh {
 
 namespace {
 
@@ -84,7 +84,7 @@ void UseDesktopDataFolder() {
     if (Unset(name)) setenv(name, folder.c_str(), 1);
 }
 
-}  // namespace vzhost
+}  // namespace vzh
 
 namespace vzh {
 
@@ -93,15 +93,15 @@ namespace vzh {
 std::string DefaultLibraryPath() {
   const char* given = std::getenv("VZ_LIBRARY");
   if (given != nullptr && *given != '\0') return given;
-  std::vector<std::string> folders = vzhost::PluginFolderCandidates();
+  std::vector<std::string> folders = vzh::PluginFolderCandidates();
   for (const std::string& folder : folders)
-    if (vzhost::IsFile(folder + "/" + vzhost::kLibraryName)) return folder + "/" + vzhost::kLibraryName;
-  return folders.front() + "/" + vzhost::kLibraryName;
+    if (vzh::IsFile(folder + "/" + vzh::kLibraryName)) return folder + "/" + vzh::kLibraryName;
+  return folders.front() + "/" + vzh::kLibraryName;
 }
 
 std::string SoundDecoderLibraryPath() {
-  std::string path = vzhost::PluginFolder() + "/" + vzhost::kSoundDecoderName;
-  return vzhost::IsFile(path) ? path : std::string();
+  std::string path = vzh::PluginFolder() + "/" + vzh::kSoundDecoderName;
+  return vzh::IsFile(path) ? path : std::string();
 }
 
 }  // namespace vzh

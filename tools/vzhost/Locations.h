@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace vzhost {
+namespace vzh {
 
 // The folder this executable lies in.
 std::string ExecutableFolder();
@@ -21,4 +21,4 @@ std::string PluginFolder();
 // on standard error when it makes that folder.
 void UseDesktopDataFolder();
 
-}  // namespace vzhost
+}  // namespace vzh

@@ -18,12 +18,12 @@
 namespace {
 
 int RunCommand(const char* name, const std::vector<std::string>& args) {
-  const vzhost::Command* command = vzhost::FindCommand(name);
+  const vzh::Command* command = vzh::FindCommand(name);
   if (command == nullptr) {
-    vzhost::Print("no '%s' command in this vzhost\n", name);
-    return vzhost::kUsage;
+    vzh::Print("no '%s' command in this vzhost\n", name);
+    return vzh::kUsage;
   }
-  return command->run(vzhost::Invocation(*command, args));
+  return command->run(vzh::Invocation(*command, args));
 }
 
 bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
@@ -40,7 +40,7 @@ double Rms(const std::vector<int16_t>& samples) {
 
 // Plays `image` into a WAV file beside it; returns the rendered file.
 vzh::WavFile Render(const char* name, const std::vector<unsigned char>& image) {
-  std::string source = vzhost::DemoFile(name), wav = vzhost::DemoFile(std::string(name) + ".wav");
+  std::string source = vzh::DemoFile(name), wav = vzh::DemoFile(std::string(name) + ".wav");
   if (source.empty() || !WriteBytes(source, image) || RunCommand("play", {source, "-o", wav}) != 0)
     return {};
   return vzh::ReadWav(wav);
@@ -49,16 +49,16 @@ vzh::WavFile Render(const char* name, const std::vector<unsigned char>& image) {
 bool DemoMelody() {
   const char* given = std::getenv("VZ_DLS");
   bool ownSet = given == nullptr || *given == '\0';
-  std::string set = ownSet ? vzhost::DemoFile("demo.dls") : given;
+  std::string set = ownSet ? vzh::DemoFile("demo.dls") : given;
   if (set.empty()) return false;
   if (ownSet) {
     if (!vzh::WriteDemoInstrumentSet(set)) return false;
     setenv("VZ_DLS", set.c_str(), 1);
   }
-  vzhost::Print("instrument set: %s\n", set.c_str());
+  vzh::Print("instrument set: %s\n", set.c_str());
 
   vzh::WavFile smf = Render("scale.mid", vzh::DemoSmfMelody());
-  vzhost::Print("SMF (A for a second, then a C major scale): %u Hz, %.3f s, rms %.0f\n", smf.rate,
+  vzh::Print("SMF (A for a second, then a C major scale): %u Hz, %.3f s, rms %.0f\n", smf.rate,
               smf.ok ? double(smf.Frames()) / smf.rate : 0.0, Rms(smf.samples));
   // The demo set's A is a plain loud sine of 441 Hz, which a count of
   // crossings measures; another set's instrument need not be.
@@ -67,12 +67,12 @@ bool DemoMelody() {
     vzh::WavFile firstSecond = smf;
     firstSecond.samples.resize(std::min<size_t>(smf.samples.size(), 21000));  // the A alone
     double tone = vzh::ToneFrequency(firstSecond);
-    vzhost::Print("first note %.0f Hz (the set's A: 441 Hz)\n", tone);
+    vzh::Print("first note %.0f Hz (the set's A: 441 Hz)\n", tone);
     tuned = std::fabs(tone / 441.0 - 1) < 0.02;
   }
 
   vzh::WavFile mfi = Render("tune.mld", vzh::DemoMfiMelody());
-  vzhost::Print("MFi (four notes): %u Hz, %.3f s, rms %.0f\n", mfi.rate,
+  vzh::Print("MFi (four notes): %u Hz, %.3f s, rms %.0f\n", mfi.rate,
               mfi.ok ? double(mfi.Frames()) / mfi.rate : 0.0, Rms(mfi.samples));
   // Audible: the demo set plays loud; any set plays above a faint hiss.
   double audible = ownSet ? 100 : 10;

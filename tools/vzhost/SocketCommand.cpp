@@ -51,16 +51,16 @@ struct Progress {
 
 void Report(vzh::Harness& h, Progress* p) {
   h.engine.onSocketStatus = [p](unsigned long, unsigned short status, short code) {
-    vzhost::Print("status: %s (code %d)\n", StatusName(status), code);
+    vzh::Print("status: %s (code %d)\n", StatusName(status), code);
     if (status == 0) p->connected = true;
     if (status == 1 || status == 2) p->ended = true;
   };
   h.engine.onSocketAddressResolved = [](unsigned long, EI_IpInfo* ip) {
-    vzhost::Print("resolved address: %u.%u.%u.%u port %u\n", ip->address[0], ip->address[1],
+    vzh::Print("resolved address: %u.%u.%u.%u port %u\n", ip->address[0], ip->address[1],
                 ip->address[2], ip->address[3], ip->port);
   };
   h.engine.onSocketDataReceived = [p](unsigned long, EI_NetworkBufferInfo* b) {
-    vzhost::Print("received %u bytes: %s\n", b->length, Printable(b->data, b->length).c_str());
+    vzh::Print("received %u bytes: %s\n", b->length, Printable(b->data, b->length).c_str());
     p->received += b->length;
   };
 }
@@ -77,12 +77,12 @@ int RunExchange(vzh::Harness& h, const std::string& host, uint16_t port, const s
   info.port = port;
   info.reportAddress = 1;
   short opened = f.SI_OpenSocket(h.Handle(), &info, nullptr);
-  vzhost::Print("open %s:%u: %s\n", host.c_str(), port, opened == 1 ? "connecting" : "failed");
+  vzh::Print("open %s:%u: %s\n", host.c_str(), port, opened == 1 ? "connecting" : "failed");
   if (!text.empty()) {
     EI_NetworkBufferInfo b = {};
     b.data = reinterpret_cast<unsigned char*>(const_cast<char*>(text.data()));
     b.capacity = b.length = static_cast<uint32_t>(text.size());
-    vzhost::Print("queued %d bytes\n", f.SI_SocketSend(h.Handle(), info.socket, &b));
+    vzh::Print("queued %d bytes\n", f.SI_SocketSend(h.Handle(), info.socket, &b));
   }
   auto start = std::chrono::steady_clock::now();
   auto elapsedMs = [&] {
@@ -104,36 +104,36 @@ int RunExchange(vzh::Harness& h, const std::string& host, uint16_t port, const s
     h.library.Tick(1, elapsedMs() + 1);
   }
   h.library.Stop();
-  vzhost::Print("exchange %s: %zu bytes received\n", done ? "finished" : "not finished", p.received);
+  vzh::Print("exchange %s: %zu bytes received\n", done ? "finished" : "not finished", p.received);
   std::string what = "no exchange with " + host + ":" + std::to_string(port);
-  if (done) return vzhost::kSuccess;
+  if (done) return vzh::kSuccess;
   if (!connected && ended)
-    return vzhost::Fail("socket", kConnectFailed, what, "the connection failed");
+    return vzh::Fail("socket", kConnectFailed, what, "the connection failed");
   if (ended)
-    return vzhost::Fail("socket", kClosedEarly, what,
+    return vzh::Fail("socket", kClosedEarly, what,
                         "closed after " + std::to_string(p.received) + " of " +
                             std::to_string(expect) + " bytes");
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%g s", timeout);
-  return vzhost::Fail("socket", kTimedOut, what,
+  return vzh::Fail("socket", kTimedOut, what,
                       std::string(connected ? "the expected bytes did not arrive" : "not connected") +
                           " within " + seconds);
 }
 
-int RunSocket(const vzhost::Invocation& call) {
+int RunSocket(const vzh::Invocation& call) {
   const std::vector<std::string>& args = call.Operands();
   std::string text = call.Value("send");
   if (args.size() != 2) return call.UsageError("expected HOST and PORT");
   long long port = 0, expect = static_cast<long long>(text.size());
   double timeout = kDefaultTimeout;
-  if (!vzhost::ParseNumber(args[1], 0, 65535, &port))
+  if (!vzh::ParseNumber(args[1], 0, 65535, &port))
     return call.UsageError("PORT must be a number from 0 to 65535");
-  if (call.Has("expect") && !vzhost::ParseNumber(call.Value("expect"), 0, 1LL << 30, &expect))
+  if (call.Has("expect") && !vzh::ParseNumber(call.Value("expect"), 0, 1LL << 30, &expect))
     return call.UsageError("--expect needs a byte count");
-  if (call.Has("timeout") && !vzhost::ParseSeconds(call.Value("timeout"), 86400, &timeout))
+  if (call.Has("timeout") && !vzh::ParseSeconds(call.Value("timeout"), 86400, &timeout))
     return call.UsageError("--timeout needs seconds above 0");
   vzh::Harness h;
-  if (!vzhost::StartForCommand(h, "socket")) return vzhost::kNoLibrary;
+  if (!vzh::StartForCommand(h, "socket")) return vzh::kNoLibrary;
   return RunExchange(h, args[0], static_cast<uint16_t>(port), text, static_cast<size_t>(expect),
                      timeout);
 }
@@ -141,14 +141,14 @@ int RunSocket(const vzhost::Invocation& call) {
 bool DemoSocketEcho() {
   vzh::LoopbackServer echo(vzh::LoopbackServer::Mode::Echo);
   if (!echo.Start()) {
-    vzhost::Print("cannot start the loopback echo server\n");
+    vzh::Print("cannot start the loopback echo server\n");
     return false;
   }
   const std::string text = "hello through the socket table";
   vzh::Harness h;
   // An address, not a name: the demo works where nothing resolves names.
-  return vzhost::StartForDemo(h) &&
-         RunExchange(h, "127.0.0.1", echo.Port(), text, text.size(), 10.0) == vzhost::kSuccess;
+  return vzh::StartForDemo(h) &&
+         RunExchange(h, "127.0.0.1", echo.Port(), text, text.size(), 10.0) == vzh::kSuccess;
 }
 
 }  // namespace

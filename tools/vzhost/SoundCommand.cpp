@@ -46,7 +46,7 @@ struct Mp3Estimate {
 
 Mp3Estimate EstimateMp3(const std::vector<unsigned char>& image) {
   Mp3Estimate e;
-  e.found = GetMP3SoundInfo(image.data(), image.size(), &e.samples, &e.rate, &e.channels) != 0 &&
+  e.found = vz::GetMP3SoundInfo(image.data(), image.size(), &e.samples, &e.rate, &e.channels) != 0 &&
             e.rate != 0;
   return e;
 }
@@ -84,7 +84,7 @@ PlayOutcome PlayAndWait(vzh::Harness& h, const std::vector<unsigned char>& image
   outcome.result = h.library.T().initSoundControlFncsTable.SI_PlaySound(h.Handle(), data,
                                                                         image.size(), loops);
   if (outcome.result == 1) {
-    vzhost::Console& console = vzhost::Console::Get();
+    vzh::Console& console = vzh::Console::Get();
     auto start = std::chrono::steady_clock::now();
     int maxTicks = static_cast<int>(limitSeconds * 1000 / kTickMs), ticks = 0;
     outcome.finished = h.TickUntil(
@@ -104,12 +104,12 @@ PlayOutcome PlayAndWait(vzh::Harness& h, const std::vector<unsigned char>& image
 
 // The synthesizer's line saying that its notes are silent, since `mark`.
 bool SilentMelodyLogged(uint64_t mark, std::string* why) {
-  vzhost::LogLine line;
-  auto silent = [](const vzhost::LogLine& l) {
+  vzh::LogLine line;
+  auto silent = [](const vzh::LogLine& l) {
     return l.text.compare(0, 19, "melody instruments:") == 0 &&
            l.text.find("silent") != std::string::npos;
   };
-  if (!vzhost::Console::Get().NewestLog(mark, silent, &line)) return false;
+  if (!vzh::Console::Get().NewestLog(mark, silent, &line)) return false;
   *why = line.text;
   return true;
 }
@@ -118,33 +118,33 @@ bool SilentMelodyLogged(uint64_t mark, std::string* why) {
 // fall back to no output at all.
 int CheckOutput(const std::string& out) {
   if (out.size() < 4 || out.compare(out.size() - 4, 4, ".wav") != 0)
-    return vzhost::Fail("play", kUnsupportedOutput, "cannot render into " + out,
+    return vzh::Fail("play", kUnsupportedOutput, "cannot render into " + out,
                         "only WAV output is supported (a name ending in .wav)");
   int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return vzhost::Fail("play", kOutputNotWritable, "cannot write " + out, std::strerror(errno));
+  if (fd < 0) return vzh::Fail("play", kOutputNotWritable, "cannot write " + out, std::strerror(errno));
   close(fd);
-  return vzhost::kSuccess;
+  return vzh::kSuccess;
 }
 
-int RunPlay(const vzhost::Invocation& call) {
+int RunPlay(const vzh::Invocation& call) {
   if (call.Operands().size() != 1) return call.UsageError("expected one FILE");
   const std::string& file = call.Operands()[0];
   std::string out = call.Value("output");
   long long loops = 1;
-  if (call.Has("loops") && !vzhost::ParseNumber(call.Value("loops"), 1, UINT32_MAX, &loops))
+  if (call.Has("loops") && !vzh::ParseNumber(call.Value("loops"), 1, UINT32_MAX, &loops))
     return call.UsageError("--loops wants a positive number, not '" + call.Value("loops") + "'");
-  vzhost::Console::Get().SetQuiet(call.Has("quiet") || !out.empty());
+  vzh::Console::Get().SetQuiet(call.Has("quiet") || !out.empty());
   std::vector<unsigned char> image;
   if (!vzh::ReadFileBytes(file, &image))
-    return vzhost::Fail("play", kUnreadable, "cannot read " + file, std::strerror(errno));
+    return vzh::Fail("play", kUnreadable, "cannot read " + file, std::strerror(errno));
   bool allowSilent = call.Has("allow-silent");
   if (IsMelody(image) && !allowSilent && access(InstrumentSetPath().c_str(), R_OK) != 0)
-    return vzhost::Fail("play", kSilentMelody, file + " would play silent",
+    return vzh::Fail("play", kSilentMelody, file + " would play silent",
                         "no instrument set " + InstrumentSetPath() + " (" + std::strerror(errno) +
                             "; VZ_DLS names one, --allow-silent plays anyway)");
   if (!out.empty()) {
     int status = CheckOutput(out);
-    if (status != vzhost::kSuccess) return status;
+    if (status != vzh::kSuccess) return status;
     setenv("VZ_AUDIO_OUT", out.c_str(), 1);
     setenv("VZ_AUDIO_FAST", "1", 1);  // rendering to a file need not wait for real time
   }
@@ -153,26 +153,26 @@ int RunPlay(const vzhost::Invocation& call) {
   Mp3Estimate mp3 = EstimateMp3(image);
   double seconds = mp3.found ? 10.0 * mp3.Seconds() : 600.0;
   vzh::Harness h;
-  if (!vzhost::StartForCommand(h, "play")) return vzhost::kNoLibrary;
-  uint64_t mark = vzhost::Console::Get().Mark();
+  if (!vzh::StartForCommand(h, "play")) return vzh::kNoLibrary;
+  uint64_t mark = vzh::Console::Get().Mark();
   PlayOutcome played = PlayAndWait(h, image, static_cast<unsigned long>(loops),
                                    seconds * static_cast<double>(loops) + 10.0, mp3.Seconds() * static_cast<double>(loops));
   if (played.result == -2)
-    return vzhost::Fail("play", kNotASound, "cannot play " + file,
+    return vzh::Fail("play", kNotASound, "cannot play " + file,
                         "not an MP3, standard MIDI file or MFi melody the library recognises");
   if (played.result != 1)
-    return vzhost::Fail("play", kPlayFailed, "cannot play " + file,
+    return vzh::Fail("play", kPlayFailed, "cannot play " + file,
                         "SI_PlaySound returned " + std::to_string(played.result) +
                             " (device or decoder failure)");
   std::string why;
   if (!allowSilent && SilentMelodyLogged(mark, &why)) {
     if (!out.empty()) std::remove(out.c_str());
-    return vzhost::Fail("play", kSilentMelody, file + " played silent",
+    return vzh::Fail("play", kSilentMelody, file + " played silent",
                         why + " (--allow-silent keeps such a rendering)");
   }
-  if (!played.finished) return vzhost::Fail("play", kPlayFailed, "no end of " + file + " reported");
-  vzhost::Print("played %s%s%s\n", file.c_str(), out.empty() ? "" : " into ", out.c_str());
-  return vzhost::kSuccess;
+  if (!played.finished) return vzh::Fail("play", kPlayFailed, "no end of " + file + " reported");
+  vzh::Print("played %s%s%s\n", file.c_str(), out.empty() ? "" : " into ", out.c_str());
+  return vzh::kSuccess;
 }
 
 // The length the library's decoder gives: the sound rendered into a
@@ -184,7 +184,7 @@ bool DecodedSeconds(const std::vector<unsigned char>& image, double* seconds) {
   setenv("VZ_AUDIO_OUT", wav.c_str(), 1);
   setenv("VZ_AUDIO_FAST", "1", 1);
   vzh::Harness h;
-  bool ok = vzhost::StartForCommand(h, "mp3info");
+  bool ok = vzh::StartForCommand(h, "mp3info");
   PlayOutcome played = ok ? PlayAndWait(h, image, 1, 10.0 * EstimateMp3(image).Seconds() + 10.0, 0)
                           : PlayOutcome{};
   vzh::WavFile decoded = vzh::ReadWav(wav);
@@ -194,45 +194,45 @@ bool DecodedSeconds(const std::vector<unsigned char>& image, double* seconds) {
   return ok;
 }
 
-int RunMp3Info(const vzhost::Invocation& call) {
+int RunMp3Info(const vzh::Invocation& call) {
   if (call.Operands().size() != 1) return call.UsageError("expected one FILE");
   const std::string& file = call.Operands()[0];
   std::vector<unsigned char> image;
   if (!vzh::ReadFileBytes(file, &image))
-    return vzhost::Fail("mp3info", kUnreadable, "cannot read " + file, std::strerror(errno));
+    return vzh::Fail("mp3info", kUnreadable, "cannot read " + file, std::strerror(errno));
   Mp3Estimate mp3 = EstimateMp3(image);
-  if (!mp3.found) return vzhost::Fail("mp3info", kNotASound, file + ": no MPEG audio stream found");
-  vzhost::Print("rate %u Hz, channels %d, samples %lu, duration %.3f s (estimated from the first "
+  if (!mp3.found) return vzh::Fail("mp3info", kNotASound, file + ": no MPEG audio stream found");
+  vzh::Print("rate %u Hz, channels %d, samples %lu, duration %.3f s (estimated from the first "
                 "frame's bitrate)\n",
                 mp3.rate, mp3.channels, mp3.samples, mp3.Seconds());
-  if (!call.Has("decode")) return vzhost::kSuccess;
+  if (!call.Has("decode")) return vzh::kSuccess;
   double seconds = 0;
   if (!DecodedSeconds(image, &seconds))
-    return vzhost::Fail("mp3info", kPlayFailed, "cannot decode " + file, "the decoder rendered nothing");
-  vzhost::Print("decoded duration %.3f s\n", seconds);
-  return vzhost::kSuccess;
+    return vzh::Fail("mp3info", kPlayFailed, "cannot decode " + file, "the decoder rendered nothing");
+  vzh::Print("decoded duration %.3f s\n", seconds);
+  return vzh::kSuccess;
 }
 
 bool DemoMp3EventSound() {
-  std::string dir = vzhost::DemoFolder();
+  std::string dir = vzh::DemoFolder();
   if (dir.empty()) return false;
   std::string mp3 = vzh::MakeMp3(dir, "tone", 44100, 2, 2.0, "-b 128");
   std::vector<unsigned char> image;
   if (mp3.empty() || !vzh::ReadFileBytes(mp3, &image)) {
-    vzhost::Print("cannot make an MP3 with sox and lame\n");
+    vzh::Print("cannot make an MP3 with sox and lame\n");
     return false;
   }
-  vzhost::DemoFile("tone.mp3");
-  std::string wav = vzhost::DemoFile("mp3-event-sound.wav");
+  vzh::DemoFile("tone.mp3");
+  std::string wav = vzh::DemoFile("mp3-event-sound.wav");
   setenv("VZ_AUDIO_OUT", wav.c_str(), 1);
   setenv("VZ_AUDIO_FAST", "1", 1);
   vzh::Harness h;
-  if (!vzhost::StartForDemo(h)) return false;
+  if (!vzh::StartForDemo(h)) return false;
   PlayOutcome played = PlayAndWait(h, image, 1, 20.0, 0);
   vzh::WavFile out = vzh::ReadWav(wav);
-  vzhost::Print("2 s 440 Hz MP3 (%zu bytes): SI_PlaySound %d, end reported: %s\n", image.size(),
+  vzh::Print("2 s 440 Hz MP3 (%zu bytes): SI_PlaySound %d, end reported: %s\n", image.size(),
                 played.result, played.finished ? "yes" : "no");
-  vzhost::Print("rendered %s: %u Hz, %d channels, %.3f s, tone %.0f Hz\n", wav.c_str(), out.rate,
+  vzh::Print("rendered %s: %u Hz, %d channels, %.3f s, tone %.0f Hz\n", wav.c_str(), out.rate,
                 out.channels, out.ok ? static_cast<double>(out.Frames()) / out.rate : 0.0,
                 vzh::ToneFrequency(out));
   return played.result == 1 && played.finished && out.ok &&
@@ -242,12 +242,12 @@ bool DemoMp3EventSound() {
 // The engine's side of stream sound: learn the block size, keep eight blocks
 // outstanding, push the next one whenever one has played.
 bool DemoPcmStreamSound() {
-  std::string wav = vzhost::DemoFile("pcm-stream-sound.wav");
+  std::string wav = vzh::DemoFile("pcm-stream-sound.wav");
   if (wav.empty()) return false;
   setenv("VZ_AUDIO_OUT", wav.c_str(), 1);
   setenv("VZ_AUDIO_FAST", "1", 1);
   vzh::Harness h;
-  if (!vzhost::StartForDemo(h)) return false;
+  if (!vzh::StartForDemo(h)) return false;
   int blockBytes = 0;
   h.engine.onSoundInfoChanged = [&](EI_StreamSoundInfo*, StreamBufferInfo* buffer) {
     blockBytes = buffer->bufferBytes;
@@ -276,8 +276,8 @@ bool DemoPcmStreamSound() {
   sound.SI_CloseStreamSoundDevice(h.Handle());
   h.library.Stop();
   vzh::WavFile out = vzh::ReadWav(wav);
-  vzhost::Print("%d blocks of %d bytes pushed, %d reported played\n", pushed, blockBytes, played);
-  vzhost::Print("rendered %s: %u Hz, %d channels, %zu frames, tone %.0f Hz\n", wav.c_str(), out.rate,
+  vzh::Print("%d blocks of %d bytes pushed, %d reported played\n", pushed, blockBytes, played);
+  vzh::Print("rendered %s: %u Hz, %d channels, %zu frames, tone %.0f Hz\n", wav.c_str(), out.rate,
               out.channels, out.Frames(), vzh::ToneFrequency(out));
   return played == kBlocks && out.ok &&
          out.Frames() == static_cast<size_t>(kBlocks) * static_cast<size_t>(blockBytes) / 4;

@@ -42,7 +42,7 @@ void Report(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
-  vzhost::Console::Get().Message(line);
+  vzh::Console::Get().Message(line);
 }
 
 // Where the library keeps the store (its own rule, from the same setting).
@@ -67,7 +67,7 @@ std::string RootProblem(const std::string& root) {
 class StoreSession {
  public:
   bool Start() {
-    if (!vzhost::StartForCommand(h, "store")) return false;
+    if (!vzh::StartForCommand(h, "store")) return false;
     t = &h.library.T().initDataAccessFncsTable;
     h.engine.onSharedObjectDone = [this](unsigned long id, unsigned long value, int status) {
       m_answered = true;
@@ -169,7 +169,7 @@ bool ReadInput(const std::string& path, std::string* bytes) {
 
 // A store answers a missing object as an empty one: size 0.
 int Missing(const std::string& ns, const std::string& name) {
-  return vzhost::Fail("store", kMissing, "no object '" + name + "' in namespace '" + ns + "'",
+  return vzh::Fail("store", kMissing, "no object '" + name + "' in namespace '" + ns + "'",
                       "not stored under " + StoreRoot());
 }
 
@@ -179,14 +179,14 @@ int WriteFailure(StoreSession& s, const std::string& ns, const std::string& name
                  const std::string& value) {
   std::string what = "cannot store '" + name + "' in namespace '" + ns + "'";
   std::string problem = RootProblem(StoreRoot());
-  if (!problem.empty()) return vzhost::Fail("store", kWriteFailed, what, problem);
+  if (!problem.empty()) return vzh::Fail("store", kWriteFailed, what, problem);
   unsigned long limit = 0;
   s.t->SI_GetMaxPersistentStorage(s.h.Handle(), nullptr, &limit);
   if (value.size() > limit)
-    return vzhost::Fail("store", kRefused, what,
+    return vzh::Fail("store", kRefused, what,
                         std::to_string(value.size()) + " bytes exceed the namespace limit of " +
                             std::to_string(limit));
-  return vzhost::Fail("store", kRefused, what,
+  return vzh::Fail("store", kRefused, what,
                       "refused: a namespace may hold no '..' or hidden part, a name no '..' part");
 }
 
@@ -194,15 +194,15 @@ int WriteFailure(StoreSession& s, const std::string& ns, const std::string& name
 // standard output.
 int Show(const std::string& value, const std::string& out) {
   if (out.empty()) {
-    vzhost::Console::Get().Settle();
-    return vzhost::WriteResult(value.data(), value.size()) ? vzhost::kSuccess
-                                                          : vzhost::Fail("store", kWriteFailed, "cannot write the value to standard output", std::strerror(errno));
+    vzh::Console::Get().Settle();
+    return vzh::WriteResult(value.data(), value.size()) ? vzh::kSuccess
+                                                          : vzh::Fail("store", kWriteFailed, "cannot write the value to standard output", std::strerror(errno));
   }
   std::ofstream o(out, std::ios::binary | std::ios::trunc);
   if (!(o << value) || !o.flush())
-    return vzhost::Fail("store", kWriteFailed, "cannot write " + out, std::strerror(errno));
+    return vzh::Fail("store", kWriteFailed, "cannot write " + out, std::strerror(errno));
   Report("get: %zu bytes written to %s", value.size(), out.c_str());
-  return vzhost::kSuccess;
+  return vzh::kSuccess;
 }
 
 struct Subcommand {
@@ -212,7 +212,7 @@ struct Subcommand {
 const Subcommand kSubcommands[] = {{"set", 3}, {"get", 2}, {"size", 2},  {"delete", 2},
                                    {"clear", 0}, {"limits", 0}};
 
-int RunStore(const vzhost::Invocation& call) {
+int RunStore(const vzh::Invocation& call) {
   std::vector<std::string> rest = call.Operands();
   if (rest.empty()) return call.UsageError("missing subcommand");
   const std::string sub = rest[0];
@@ -227,37 +227,37 @@ int RunStore(const vzhost::Invocation& call) {
     return call.UsageError("option not valid for " + sub);
   std::string value;
   if (hasFile && !ReadInput(call.Value("file"), &value))
-    return vzhost::Fail("store", kReadFailed, "cannot read " + call.Value("file"), std::strerror(errno));
+    return vzh::Fail("store", kReadFailed, "cannot read " + call.Value("file"), std::strerror(errno));
   if (sub == "set" && !hasFile) value = rest[3];
   bool sync = call.Has("sync");
 
   StoreSession s;
-  if (!s.Start()) return vzhost::kNoLibrary;
+  if (!s.Start()) return vzh::kNoLibrary;
   Report("store root: %s", StoreRoot().c_str());
   unsigned long size = 0;
-  if (sub == "set") return Set(s, rest[1], rest[2], value, sync) ? vzhost::kSuccess : WriteFailure(s, rest[1], rest[2], value);
+  if (sub == "set") return Set(s, rest[1], rest[2], value, sync) ? vzh::kSuccess : WriteFailure(s, rest[1], rest[2], value);
   if (sub == "limits") {
     unsigned long limit = 0;
     s.t->SI_GetMaxPersistentStorage(s.h.Handle(), nullptr, &limit);
-    vzhost::Print("per-namespace limit: %lu bytes\ntotal limit: %lu bytes\n", limit,
+    vzh::Print("per-namespace limit: %lu bytes\ntotal limit: %lu bytes\n", limit,
                   s.h.host.storageTotalLimit);
-    return vzhost::kSuccess;
+    return vzh::kSuccess;
   }
   if (sub == "clear")
     return StoreSession::Done("clear", s.h.library.Object()->deleteAllSharedObjects())
-               ? vzhost::kSuccess
-               : vzhost::Fail("store", kWriteFailed, "cannot clear " + StoreRoot(), RootProblem(StoreRoot()));
+               ? vzh::kSuccess
+               : vzh::Fail("store", kWriteFailed, "cannot clear " + StoreRoot(), RootProblem(StoreRoot()));
   if (!Size(s, rest[1], rest[2], sync, &size))
-    return vzhost::Fail("store", kReadFailed, "cannot learn the size of '" + rest[2] + "'");
+    return vzh::Fail("store", kReadFailed, "cannot learn the size of '" + rest[2] + "'");
   if (sub == "size") {
-    vzhost::Print("%lu\n", size);
-    return vzhost::kSuccess;
+    vzh::Print("%lu\n", size);
+    return vzh::kSuccess;
   }
   if (size == 0) return Missing(rest[1], rest[2]);
   if (sub == "delete")
-    return Delete(s, rest[1], rest[2], sync) ? vzhost::kSuccess : WriteFailure(s, rest[1], rest[2], "");
+    return Delete(s, rest[1], rest[2], sync) ? vzh::kSuccess : WriteFailure(s, rest[1], rest[2], "");
   if (!Get(s, rest[1], rest[2], sync, size, &value))
-    return vzhost::Fail("store", kReadFailed, "cannot read '" + rest[2] + "' from " + StoreRoot());
+    return vzh::Fail("store", kReadFailed, "cannot read '" + rest[2] + "' from " + StoreRoot());
   return Show(value, call.Value("output"));
 }
 
@@ -283,7 +283,7 @@ bool DemoStore() {
          Get(s, "demo/movie.swf", "save", false, size, &back) && back == value &&
          Get(s, "demo/movie.swf", "save", true, size, &syncBack) && syncBack == value &&
          Delete(s, "demo/movie.swf", "save", false) && !Delete(s, "demo/movie.swf", "save", false);
-    vzhost::Print("round trip: %s\n", ok ? "bytes read back equal the bytes written" : "mismatch");
+    vzh::Print("round trip: %s\n", ok ? "bytes read back equal the bytes written" : "mismatch");
   }
   nftw(
       dir, [](const char* p, const struct stat*, int, struct FTW*) { return std::remove(p); }, 16,

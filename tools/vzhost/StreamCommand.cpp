@@ -68,11 +68,11 @@ int KindOfFailure(int status) {
 std::string FailureReason(int status, uint64_t mark) {
   if (status >= 100) return "HTTP status " + std::to_string(status);
   const std::string prefix = "stream " + std::to_string(kStreamId) + ": ";
-  vzhost::LogLine line;
-  auto ofThisStream = [&](const vzhost::LogLine& l) {
+  vzh::LogLine line;
+  auto ofThisStream = [&](const vzh::LogLine& l) {
     return l.priority == 'E' && l.text.compare(0, prefix.size(), prefix) == 0;
   };
-  if (vzhost::Console::Get().NewestLog(mark, ofThisStream, &line))
+  if (vzh::Console::Get().NewestLog(mark, ofThisStream, &line))
     return line.text.substr(prefix.size());
   return std::string(curl_easy_strerror(static_cast<CURLcode>(status))) + " (libcurl error " +
          std::to_string(status) + ")";
@@ -150,9 +150,9 @@ struct FetchPlan {
 // Where reports go: standard output, unless the body does.
 void Report(const FetchPlan& plan, const std::string& text) {
   if (plan.outPath == "-") {
-    vzhost::Console::Get().Message(text.substr(0, text.size() - 1));
+    vzh::Console::Get().Message(text.substr(0, text.size() - 1));
   } else {
-    vzhost::Print("%s", text.c_str());
+    vzh::Print("%s", text.c_str());
   }
 }
 
@@ -161,7 +161,7 @@ void Report(const FetchPlan& plan, const std::string& text) {
 bool RunStream(vzh::Harness& h, vzh::StreamEngine& streams, const FetchPlan& plan,
                const bool& writeFailed) {
   vzh::StreamSink& sink = streams.Sink(kStreamId);
-  vzhost::Console& console = vzhost::Console::Get();
+  vzh::Console& console = vzh::Console::Get();
   bool headersShown = false, urlShown = false;
   Clock::time_point start = Clock::now(), lastShown = start;
   long long total = -1;
@@ -196,16 +196,16 @@ bool RunStream(vzh::Harness& h, vzh::StreamEngine& streams, const FetchPlan& pla
 }
 
 // Reads the options into `plan`; returns a usage error, empty when fine.
-std::string ReadPlan(const vzhost::Invocation& call, FetchPlan* plan) {
+std::string ReadPlan(const vzh::Invocation& call, FetchPlan* plan) {
   long long capacity = plan->capacity;
-  if (call.Has("buffer") && !vzhost::ParseNumber(call.Value("buffer"), 1, 64LL << 20, &capacity))
+  if (call.Has("buffer") && !vzh::ParseNumber(call.Value("buffer"), 1, 64LL << 20, &capacity))
     return "--buffer needs a byte count from 1 to 64 MiB, not '" + call.Value("buffer") + "'";
   plan->capacity = static_cast<uint32_t>(capacity);
-  if (call.Has("max-time") && !vzhost::ParseSeconds(call.Value("max-time"), 1e6, &plan->maxTime))
+  if (call.Has("max-time") && !vzh::ParseSeconds(call.Value("max-time"), 1e6, &plan->maxTime))
     return "--max-time needs seconds above 0";
   double connect = 0;
   if (call.Has("connect-timeout")) {
-    if (!vzhost::ParseSeconds(call.Value("connect-timeout"), 1e6, &connect))
+    if (!vzh::ParseSeconds(call.Value("connect-timeout"), 1e6, &connect))
       return "--connect-timeout needs seconds above 0";
     // The library's setting counts whole seconds.
     setenv("VZ_CONNECT_TIMEOUT", std::to_string(static_cast<long>(std::ceil(connect))).c_str(), 1);
@@ -233,7 +233,7 @@ class Output {
   ~Output() { Close(); }
   bool Open() {
     if (m_path.empty()) return true;
-    m_file = m_path == "-" ? vzhost::Console::Get().Results() : std::fopen(m_path.c_str(), "wb");
+    m_file = m_path == "-" ? vzh::Console::Get().Results() : std::fopen(m_path.c_str(), "wb");
     return m_file != nullptr;
   }
   bool Write(const unsigned char* bytes, size_t count) {
@@ -267,29 +267,29 @@ class Output {
   int m_errno = 0;
 };
 
-int RunFetch(const vzhost::Invocation& call) {
+int RunFetch(const vzh::Invocation& call) {
   FetchPlan plan;
   std::string error = ReadPlan(call, &plan);
   if (!error.empty()) return call.UsageError(error);
-  vzhost::Console::Get().SetQuiet(call.Has("quiet"));
+  vzh::Console::Get().SetQuiet(call.Has("quiet"));
   const std::string url = call.Operands()[0];
   Output out(plan.outPath);
-  if (!out.Open()) return vzhost::Fail("fetch", kWriteFailed, "cannot write " + plan.outPath, std::strerror(errno));
+  if (!out.Open()) return vzh::Fail("fetch", kWriteFailed, "cannot write " + plan.outPath, std::strerror(errno));
   auto failed = [&](int status, const std::string& why) {
     if (!plan.keepPartial) out.Remove();
-    return vzhost::Fail("fetch", status, "cannot fetch " + url, why);
+    return vzh::Fail("fetch", status, "cannot fetch " + url, why);
   };
 
   vzh::Harness h;
-  if (!vzhost::StartForCommand(h, "fetch")) {
+  if (!vzh::StartForCommand(h, "fetch")) {
     out.Remove();
-    return vzhost::kNoLibrary;
+    return vzh::kNoLibrary;
   }
   vzh::StreamEngine streams(h.engine);
   vzh::StreamSink& sink = streams.Sink(kStreamId);
   sink.capacity = plan.capacity;
   sink.onData = [&out](const unsigned char* bytes, size_t count) { out.Write(bytes, count); };
-  uint64_t mark = vzhost::Console::Get().Mark();
+  uint64_t mark = vzh::Console::Get().Mark();
   if (vzh::OpenStream(h, kStreamId, plan.info) != 1)
     return failed(kNotOpened, "the library did not open the stream (unknown scheme, refused path, "
                               "missing file or taken by the host)");
@@ -305,7 +305,7 @@ int RunFetch(const vzhost::Invocation& call) {
   }
   if (sink.success != 1) return failed(KindOfFailure(sink.status), FailureReason(sink.status, mark));
   Report(plan, "done: " + std::to_string(sink.received) + " bytes, status " + std::to_string(sink.status) + "\n");
-  return vzhost::kSuccess;
+  return vzh::kSuccess;
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ bool Fetch(vzh::Harness& h, vzh::StreamEngine& streams, unsigned short id, const
   vzh::StreamSink& sink = streams.Sink(id);
   sink.capacity = 16384;
   if (vzh::OpenStream(h, id, info) != 1) {
-    vzhost::Print("%s: not opened\n", url.c_str());
+    vzh::Print("%s: not opened\n", url.c_str());
     return false;
   }
   for (int i = 0; i < 200000 && !sink.closed; ++i) {
@@ -29,7 +29,7 @@ bool Fetch(vzh::Harness& h, vzh::StreamEngine& streams, unsigned short id, const
     if (streams.Events() == before) usleep(500);
   }
   bool bytesOk = sink.data.size() == size && vzh::FirstPatternMismatch(sink.data) == -1;
-  vzhost::Print("%s\n  status %d, %zu bytes in %d buffers, Content-Length %s, final URL %s, bytes %s\n",
+  vzh::Print("%s\n  status %d, %zu bytes in %d buffers, Content-Length %s, final URL %s, bytes %s\n",
               url.c_str(), sink.status, sink.data.size(), sink.dataCalls,
               sink.Header("Content-Length").value_or("(absent)").c_str(), sink.finalURL.c_str(),
               bytesOk ? "match" : "DIFFER");
@@ -38,17 +38,17 @@ bool Fetch(vzh::Harness& h, vzh::StreamEngine& streams, unsigned short id, const
 
 bool DemoUrlStreams() {
   const size_t kSize = 300000;
-  std::string path = vzhost::DemoFile("movie.bin");
+  std::string path = vzh::DemoFile("movie.bin");
   if (path.empty()) return false;
   {
     std::ofstream out(path, std::ios::binary);
     for (size_t i = 0; i < kSize; ++i) out.put(static_cast<char>(vzh::PatternByte(i)));
   }
-  vzhost::DemoHttpServer server;
+  vzh::DemoHttpServer server;
   bool ok = server.Start();
-  if (!ok) vzhost::Print("cannot start the loopback HTTP server\n");
+  if (!ok) vzh::Print("cannot start the loopback HTTP server\n");
   vzh::Harness h;
-  if (ok && !vzhost::StartForDemo(h)) ok = false;
+  if (ok && !vzh::StartForDemo(h)) ok = false;
   if (ok) {
     vzh::StreamEngine streams(h.engine);
     bool file = Fetch(h, streams, 1, "file://" + path, kSize);

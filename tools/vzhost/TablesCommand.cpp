@@ -6,20 +6,20 @@
 
 namespace {
 
-int RunTables(const vzhost::Invocation& call) {
+int RunTables(const vzh::Invocation& call) {
   if (!call.Operands().empty()) return call.UsageError("unexpected argument '" + call.Operands()[0] + "'");
   vzh::Harness h;
-  if (!vzhost::StartForCommand(h, "tables", call.Has("text-flag"))) return vzhost::kNoLibrary;
+  if (!vzh::StartForCommand(h, "tables", call.Has("text-flag"))) return vzh::kNoLibrary;
   for (const vzh::TableLayout& layout : vzh::AllTableLayouts()) {
     for (const vzh::Position& p : layout.positions) {
       void* word = vzh::WordAt(h.library.T(), layout, p.pos);
       const char* shown = word == vzh::kUntouched ? "untouched"
                           : word == nullptr       ? "null"
                                                   : p.entry.c_str();
-      vzhost::Print("%s %d %s\n", layout.record.c_str(), p.pos, shown);
+      vzh::Print("%s %d %s\n", layout.record.c_str(), p.pos, shown);
     }
   }
-  return vzhost::kSuccess;
+  return vzh::kSuccess;
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ class DesktopFonts {
     for (auto& link : links)
       if (fs::exists(debian / link[1])) fs::create_symlink(debian / link[1], m_dir / link[0], ignored);
     setenv("VZ_SYSTEM_FONTS", m_dir.c_str(), 1);
-    vzhost::Console::Get().Message("system fonts: Debian fonts under the device's names in " + m_dir.string());
+    vzh::Console::Get().Message("system fonts: Debian fonts under the device's names in " + m_dir.string());
     return true;
   }
   ~DesktopFonts() {
@@ -198,13 +198,13 @@ struct TextOptions {
 };
 
 // Fills `o` from the command line; returns an error message, empty when fine.
-std::string ReadTextOptions(const vzhost::Invocation& call, TextOptions* o) {
+std::string ReadTextOptions(const vzh::Invocation& call, TextOptions* o) {
   o->bold = call.Has("bold");
   o->italic = call.Has("italic");
   o->font = call.Value("font", o->font);
-  if (call.Has("size") && !vzhost::ParseNumber(call.Value("size"), 1, 65535, &o->size))
+  if (call.Has("size") && !vzh::ParseNumber(call.Value("size"), 1, 65535, &o->size))
     return "--size takes a pixel size from 1 to 65535";
-  if (call.Has("angle") && !vzhost::ParseNumber(call.Value("angle"), -32768, 32767, &o->angle))
+  if (call.Has("angle") && !vzh::ParseNumber(call.Value("angle"), -32768, 32767, &o->angle))
     return "--angle takes degrees from -32768 to 32767";
   if (call.Has("color")) {
     std::string value = call.Value("color");
@@ -212,8 +212,8 @@ std::string ReadTextOptions(const vzhost::Invocation& call, TextOptions* o) {
     o->color = std::strtoul(value.c_str(), &end, 16);
     if (value.size() != 6 || *end != '\0') return "--color takes six hex digits RRGGBB";
   }
-  bool w = call.Has("width") && vzhost::ParseNumber(call.Value("width"), 1, 4096, &o->width);
-  bool hgt = call.Has("height") && vzhost::ParseNumber(call.Value("height"), 1, 4096, &o->height);
+  bool w = call.Has("width") && vzh::ParseNumber(call.Value("width"), 1, 4096, &o->width);
+  bool hgt = call.Has("height") && vzh::ParseNumber(call.Value("height"), 1, 4096, &o->height);
   if ((call.Has("width") || call.Has("height")) && !(w && hgt))
     return "--width and --height go together, each from 1 to 4096";
   o->out = call.Value("output");
@@ -241,36 +241,36 @@ std::vector<std::string> MappedFontFiles() {
 
 // Why no font could be loaded: FreeType's reason when the library logged one.
 std::string FontFailure(uint64_t mark) {
-  vzhost::LogLine line;
-  auto fromFreeType = [](const vzhost::LogLine& l) {
+  vzh::LogLine line;
+  auto fromFreeType = [](const vzh::LogLine& l) {
     return l.priority == 'E' && l.text.compare(0, 5, "font ") == 0;
   };
-  if (vzhost::Console::Get().NewestLog(mark, fromFreeType, &line)) return line.text;
+  if (vzh::Console::Get().NewestLog(mark, fromFreeType, &line)) return line.text;
   return "no usable font file in " + vz::settings::Get("VZ_SYSTEM_FONTS");
 }
 
-int RunText(const vzhost::Invocation& call) {
+int RunText(const vzh::Invocation& call) {
   TextOptions o;
   std::string error = ReadTextOptions(call, &o);
   if (!error.empty()) return call.UsageError(error);
   DesktopFonts fonts;
   if (!fonts.Arrange())
-    return vzhost::Fail("text", kNoFonts, "no system fonts",
+    return vzh::Fail("text", kNoFonts, "no system fonts",
                         std::getenv("VZ_SYSTEM_FONTS") != nullptr
                             ? std::string("no DroidSans.ttf in VZ_SYSTEM_FONTS ") + std::getenv("VZ_SYSTEM_FONTS")
                             : "no Debian fonts either; set VZ_SYSTEM_FONTS to a folder with DroidSans.ttf");
   vzh::Harness h;
-  if (!vzhost::StartForCommand(h, "text")) return vzhost::kNoLibrary;
+  if (!vzh::StartForCommand(h, "text")) return vzh::kNoLibrary;
   std::vector<std::string> mappedBefore = MappedFontFiles();
-  uint64_t mark = vzhost::Console::Get().Mark();
+  uint64_t mark = vzh::Console::Get().Mark();
   void* font = CreateFont(h, o.font, o.bold, o.italic);
   if (font == nullptr)
-    return vzhost::Fail("text", kNoFont, "cannot load a font for '" + o.font + "'", FontFailure(mark));
+    return vzh::Fail("text", kNoFont, "cannot load a font for '" + o.font + "'", FontFailure(mark));
   if (!DeviceKnowsFont(o.font)) {
     std::string used = "the device's sans font";
     for (const std::string& file : MappedFontFiles())
       if (std::find(mappedBefore.begin(), mappedBefore.end(), file) == mappedBefore.end()) used = file;
-    vzhost::Console::Get().Message("vzhost text: no font '" + o.font + "' (the device knows sans and _serif): drawn with " + used);
+    vzh::Console::Get().Message("vzhost text: no font '" + o.font + "' (the device knows sans and _serif): drawn with " + used);
   }
   std::vector<unsigned short> units = Utf16FromUtf8(o.text);
   EI_Text text{units.data(), 2, 0, static_cast<int32_t>(units.size())};
@@ -281,14 +281,14 @@ int RunText(const vzhost::Invocation& call) {
                 o.height != 0 ? static_cast<int>(o.height) : std::min(hgt, 4096));
   DrawLine(h, canvas, units, static_cast<int>(o.size), x, y, static_cast<int>(o.angle),
            static_cast<unsigned>(o.color));
-  vzhost::Print("width %lu ascent %d descent %d halfMaxAdvance %u\n", m.width, m.ascent, m.descent,
+  vzh::Print("width %lu ascent %d descent %d halfMaxAdvance %u\n", m.width, m.ascent, m.descent,
                 m.halfMaxAdvance);
   h.library.T().initTextRenderingFncsTable.SI_DestroyFont(h.Handle(), font);
   h.library.Stop();
   if (!WritePng(o.out, canvas))
-    return vzhost::Fail("text", kWriteFailed, "cannot write " + o.out, std::strerror(errno));
-  vzhost::Print("wrote %s (%dx%d)\n", o.out.c_str(), canvas.width, canvas.height);
-  return vzhost::kSuccess;
+    return vzh::Fail("text", kWriteFailed, "cannot write " + o.out, std::strerror(errno));
+  vzh::Print("wrote %s (%dx%d)\n", o.out.c_str(), canvas.width, canvas.height);
+  return vzh::kSuccess;
 }
 
 // The big-endian value of `bytes` bytes copied from the whole file at `at`.
@@ -320,9 +320,9 @@ int ListTables(vzh::Harness& h, EI_FontSource* s, uint32_t only) {
   FileValue(t, h, s, 0, 4, &version);
   const char* damaged = "the table directory cannot be read";
   if (version == 0x74746366 && !FileValue(t, h, s, 12, 4, &dir))  // "ttcf"
-    return vzhost::Fail("fonttables", kNoPrivateFont, "no font 0 in the collection", damaged);
+    return vzh::Fail("fonttables", kNoPrivateFont, "no font 0 in the collection", damaged);
   if (!FileValue(t, h, s, dir + 4UL, 2, &count))
-    return vzhost::Fail("fonttables", kNoPrivateFont, "no font 0", damaged);
+    return vzh::Fail("fonttables", kNoPrivateFont, "no font 0", damaged);
   bool found = false;
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t tag = 0, offset = 0;
@@ -331,21 +331,21 @@ int ListTables(vzh::Harness& h, EI_FontSource* s, uint32_t only) {
     if (only != 0 && tag != only) continue;
     unsigned long length = 0;
     t.SI_CopyOTFontData(h.Handle(), s, 0, tag, 0, &length, nullptr);
-    vzhost::Print("%s %u %lu\n", TagText(tag).c_str(), offset, length);
+    vzh::Print("%s %u %lu\n", TagText(tag).c_str(), offset, length);
     found = true;
     if (only == 0) continue;
     unsigned char head[16];
     unsigned long n = sizeof head;
     if (t.SI_CopyOTFontData(h.Handle(), s, 0, tag, 0, &n, reinterpret_cast<char*>(head)) == 1) {
-      for (unsigned long k = 0; k < n; ++k) vzhost::Print("%02x%s", head[k], k + 1 < n ? " " : "\n");
+      for (unsigned long k = 0; k < n; ++k) vzh::Print("%02x%s", head[k], k + 1 < n ? " " : "\n");
     }
   }
   if (only != 0 && !found)
-    return vzhost::Fail("fonttables", kNoTable, "no table '" + TagText(only) + "'", "not in font 0's directory");
-  return vzhost::kSuccess;
+    return vzh::Fail("fonttables", kNoTable, "no table '" + TagText(only) + "'", "not in font 0's directory");
+  return vzh::kSuccess;
 }
 
-int RunFontTables(const vzhost::Invocation& call) {
+int RunFontTables(const vzh::Invocation& call) {
   uint32_t only = 0;
   if (call.Has("table")) {
     std::string tagText = call.Value("table");
@@ -355,7 +355,7 @@ int RunFontTables(const vzhost::Invocation& call) {
   }
   if (!call.Operands().empty()) return call.UsageError("unexpected argument '" + call.Operands()[0] + "'");
   vzh::Harness h;
-  if (!vzhost::StartForCommand(h, "fonttables")) return vzhost::kNoLibrary;
+  if (!vzh::StartForCommand(h, "fonttables")) return vzh::kNoLibrary;
   SI_FontSourceFncs& t = h.library.T().initFontSourceFunctionsTable;
   const unsigned short family[] = {'C', 'o', 'r', 'i', 'n', ' ', 'T', 'e', 'x', 't', 0};
   EI_Text name{family, 2, 0, 10};
@@ -364,7 +364,7 @@ int RunFontTables(const vzhost::Invocation& call) {
   t.SI_NewFontSource(h.Handle(), &info, &source);
   if (source == nullptr || t.SI_StartFontAccess(h.Handle(), source) != 1) {
     if (source != nullptr) t.SI_FreeFontSource(h.Handle(), source);
-    return vzhost::Fail("fonttables", kNoPrivateFont,
+    return vzh::Fail("fonttables", kNoPrivateFont,
                         "no private font " + vz::settings::Get("VZ_PLAYER_DATA_DIR") + "/font.otf",
                         "missing, or not an OpenType font or collection");
   }
@@ -381,13 +381,13 @@ int RunFontTables(const vzhost::Invocation& call) {
 bool DemoDeviceText() {
   DesktopFonts fonts;
   if (!fonts.Arrange()) {
-    vzhost::Print("no system fonts: set VZ_SYSTEM_FONTS\n");
+    vzh::Print("no system fonts: set VZ_SYSTEM_FONTS\n");
     return false;
   }
   vzh::Harness h;
   void* font = h.Start() ? CreateFont(h, "sans", false, false) : nullptr;
   if (font == nullptr) {
-    vzhost::Print("cannot start the library or load a font\n");
+    vzh::Print("cannot start the library or load a font\n");
     return false;
   }
   Canvas canvas(480, 200);
@@ -403,11 +403,11 @@ bool DemoDeviceText() {
   DrawLine(h, canvas, cjk, 22, 18 + static_cast<int>(labelWidth), 72, 0, 0x0040C0);
   DrawLine(h, canvas, turned, 20, 40, 110, 15, 0xC02000);
   int lines[3] = {canvas.Drawn(0, 40), canvas.Drawn(45, 85), canvas.Drawn(90, 200)};
-  vzhost::Print("pixels drawn per line: %d, %d, %d\n", lines[0], lines[1], lines[2]);
-  vzhost::Print("fallback run: %zu characters, %lu px wide\n", cjk.size(), cjkWidth);
-  std::string out = vzhost::DemoFile("device-text.png");
+  vzh::Print("pixels drawn per line: %d, %d, %d\n", lines[0], lines[1], lines[2]);
+  vzh::Print("fallback run: %zu characters, %lu px wide\n", cjk.size(), cjkWidth);
+  std::string out = vzh::DemoFile("device-text.png");
   bool written = !out.empty() && WritePng(out, canvas);
-  vzhost::Print("image: %s%s\n", out.empty() ? "(no folder to write into)" : out.c_str(),
+  vzh::Print("image: %s%s\n", out.empty() ? "(no folder to write into)" : out.c_str(),
                 written ? "" : " (not written)");
   h.library.T().initTextRenderingFncsTable.SI_DestroyFont(h.Handle(), font);
   h.library.Stop();

@@ -12,7 +12,7 @@
 #include "vzhost/Invocation.h"
 #include "vzhost/Locations.h"
 
-namespace vzhost {
+namespace vzh {
 
 namespace {
 std::vector<Command>& CommandList() {
@@ -76,55 +76,55 @@ int Fail(const char* command, int status, const std::string& what, const std::st
   return status;
 }
 
-}  // namespace vzhost
+}  // namespace vzh
 
 namespace {
 
-int RunCommand(const vzhost::Command& command, const std::vector<std::string>& args) {
-  vzhost::Invocation call(command, args);
+int RunCommand(const vzh::Command& command, const std::vector<std::string>& args) {
+  vzh::Invocation call(command, args);
   if (!call.Error().empty()) return call.UsageError(call.Error());
   if (call.HelpWanted()) {
-    vzhost::PrintCommandHelp(stdout, command);
-    return vzhost::kSuccess;
+    vzh::PrintCommandHelp(stdout, command);
+    return vzh::kSuccess;
   }
-  vzhost::UseDesktopDataFolder();
-  vzhost::Console::Get().Start();
+  vzh::UseDesktopDataFolder();
+  vzh::Console::Get().Start();
   int status = command.run(call);
-  vzhost::Console::Get().Stop();
+  vzh::Console::Get().Stop();
   return status;
 }
 
 int Help(const std::vector<std::string>& topics) {
   if (topics.empty()) {
-    vzhost::PrintOverview(stdout);
-    return vzhost::kSuccess;
+    vzh::PrintOverview(stdout);
+    return vzh::kSuccess;
   }
-  const vzhost::Command* command = vzhost::FindCommand(topics[0]);
+  const vzh::Command* command = vzh::FindCommand(topics[0]);
   if (command == nullptr || topics.size() > 1) {
     std::fprintf(stderr, "vzhost help: %s\n", command == nullptr
                                                   ? ("no command '" + topics[0] + "'").c_str()
                                                   : "give one command");
-    return vzhost::kUsage;
+    return vzh::kUsage;
   }
-  vzhost::PrintCommandHelp(stdout, *command);
-  return vzhost::kSuccess;
+  vzh::PrintCommandHelp(stdout, *command);
+  return vzh::kSuccess;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    vzhost::PrintOverview(stderr);
-    return vzhost::kUsage;
+    vzh::PrintOverview(stderr);
+    return vzh::kUsage;
   }
   std::string name = argv[1];
   std::vector<std::string> rest(argv + 2, argv + argc);
   if (name == "-h" || name == "--help" || name == "help") return Help(rest);
   if (name == "-V" || name == "--version") {
     std::printf("vzhost %s\n", VORAZADUZ_VERSION_STRING);
-    return vzhost::kSuccess;
+    return vzh::kSuccess;
   }
-  if (const vzhost::Command* command = vzhost::FindCommand(name)) return RunCommand(*command, rest);
+  if (const vzh::Command* command = vzh::FindCommand(name)) return RunCommand(*command, rest);
   std::fprintf(stderr, "vzhost: unknown command '%s' (vzhost help lists them)\n", name.c_str());
-  return vzhost::kUsage;
+  return vzh::kUsage;
 }

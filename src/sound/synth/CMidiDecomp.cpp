@@ -6,6 +6,8 @@
 #include <cstring>
 #include <mutex>
 
+namespace vz {
+
 std::atomic<unsigned char> CMidiDecomp::drumChannel{9};
 uint32_t CMidiDecomp::freqMap[128];
 double CMidiDecomp::volTable[128];
@@ -181,3 +183,5 @@ uint32_t CMidiDecomp::CurrentSample() {
 void CMidiDecomp::EndTrack() {
   if (!m_collectingTempo) RaiseEndSample(CurrentSample());
 }
+
+}  // namespace vz

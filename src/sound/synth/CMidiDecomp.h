@@ -9,6 +9,8 @@
 #include "sound/synth/CSoundDecomp.h"
 #include "sound/synth/CTempoMap.h"
 
+namespace vz {
+
 // A decoder is used by one thread at a time: the sound object calls Setup
 // and Decompress under its buffer lock, so the fields below take no lock of
 // their own.
@@ -117,3 +119,5 @@ class CMidiDecomp : public CSoundDecomp {
   // tracks.
   bool m_collectingTempo;
 };
+
+}  // namespace vz

@@ -4,6 +4,8 @@
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+
+namespace vz {
 #endif
 
 namespace {
@@ -151,3 +153,5 @@ int CMidiRenderer::Mix(short* destination, unsigned long start, unsigned long en
   AddSaturated(destination + (from - start), block + (from - note->m_start), to - from);
   return 1;
 }
+
+}  // namespace vz

@@ -7,6 +7,8 @@
 
 #include "sound/synth/CNote.h"
 
+namespace vz {
+
 // One cell of the note list.
 struct CNoteHolder {
   CNote* m_note;  // owned
@@ -69,3 +71,5 @@ class CMidiRenderer {
   std::vector<CNoteHolder*> m_active;   // newest first, as the list
   bool m_indexStale;                    // cells were added since m_byStart was built
 };
+
+}  // namespace vz

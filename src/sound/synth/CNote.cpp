@@ -3,6 +3,8 @@
 #include "sound/synth/CPatchManager.h"
 #include "sound/synth/MidiMemory.h"
 
+namespace vz {
+
 CNote::CNote(unsigned char key, unsigned short bankKey, unsigned char program, unsigned long start,
              unsigned char velocity, unsigned char volume, unsigned char channel, unsigned char drum)
     : m_start(uint32_t(start)),
@@ -49,3 +51,5 @@ void CNote::GenerateTone() {
   uint64_t stop = uint64_t(m_stop) + extra;
   m_stop = stop > 4294967295u ? 4294967295u : uint32_t(stop);
 }
+
+}  // namespace vz

@@ -3,6 +3,8 @@
 // Its sound is built once, as a whole block, the first time it is rendered.
 #include <cstdint>
 
+namespace vz {
+
 // The longest block a note may have: ten minutes of samples. A longer note is
 // cut to this length.
 constexpr uint32_t kMaxNoteFrames = 10u * 60u * 22050u;
@@ -38,3 +40,5 @@ class CNote {
   unsigned char m_held;
   unsigned char m_drum;
 };
+
+}  // namespace vz

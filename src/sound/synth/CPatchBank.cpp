@@ -1,5 +1,7 @@
 #include "sound/synth/CPatchBank.h"
 
+namespace vz {
+
 CPatchBank* CPatchBank::s_pBanks = nullptr;
 CPatchBank* CPatchBank::s_pBankZero = nullptr;
 CPatchBank* CPatchBank::s_pDrumBank = nullptr;
@@ -64,3 +66,5 @@ void CPatchBank::ReleaseAll() {
   s_pBankZero = nullptr;
   s_pDrumBank = nullptr;
 }
+
+}  // namespace vz

@@ -4,6 +4,8 @@
 // the DLS bank value; every drum instrument goes to the one drum bank.
 #include <cstdint>
 
+namespace vz {
+
 // The bank lists are read and written only under CPatchManager's lock (while
 // a set is attached or a note is built).
 class CPatchBank {
@@ -32,3 +34,5 @@ class CPatchBank {
   explicit CPatchBank(uint32_t drum, uint32_t bankKey);
   static CPatchBank* FindBank(uint16_t bankKey);
 };
+
+}  // namespace vz

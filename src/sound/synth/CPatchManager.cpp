@@ -11,6 +11,8 @@
 #include "util/AndroidLog.h"
 #include "util/Settings.h"
 
+namespace vz {
+
 namespace {
 
 constexpr uint32_t kInitialScratchSize = 0x100000;
@@ -212,3 +214,5 @@ CNoteShape CPatchManager::NoteShape(unsigned short bankKey, unsigned char progra
   if (!LookUp(bankKey, program, key, velocity, drum, &info)) return CNoteShape{false, false, 0, 0};
   return ShapeOf(info, key, velocity, volume, frames);
 }
+
+}  // namespace vz

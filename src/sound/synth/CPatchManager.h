@@ -9,6 +9,8 @@
 
 #include "sound/synth/ReadOnlyMapping.h"
 
+namespace vz {
+
 class DlsChunks;
 
 // What a note needs of its instrument.
@@ -127,3 +129,5 @@ class CPatchManager {
   // at once by two output threads, and a set may be reattached meanwhile.
   std::mutex m_lock;
 };
+
+}  // namespace vz

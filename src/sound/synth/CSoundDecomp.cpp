@@ -1,5 +1,7 @@
 #include "sound/synth/CSoundDecomp.h"
 
+namespace vz {
+
 CSoundDecomp::CSoundDecomp() : m_imageData(nullptr), m_sound(nullptr) {}
 
 CSoundDecomp::~CSoundDecomp() = default;
@@ -13,3 +15,5 @@ int CSoundDecomp::Setup(CSound* sound, bool flag) {
 long CSoundDecomp::Decompress(short* destination, long frames) { return 0; }
 
 int CSoundDecomp::SetupSelf(CSound* sound, bool flag) { return 0; }
+
+}  // namespace vz

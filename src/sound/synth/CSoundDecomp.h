@@ -3,6 +3,8 @@
 // rendered by this library (a melody), and the record it shares with it.
 #include <cstdint>
 
+namespace vz {
+
 // What the sound object hands to a decoder: the file image, and where the
 // decoder writes the length of one pass.
 struct CSound {
@@ -31,3 +33,5 @@ class CSoundDecomp {
   const unsigned char* m_imageData;  // m_sound's image, as of the last Setup
   CSound* m_sound;
 };
+
+}  // namespace vz

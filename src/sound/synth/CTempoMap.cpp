@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace vz {
+
 namespace {
 
 constexpr uint64_t kRate = 22050;
@@ -107,3 +109,5 @@ uint64_t CTempoMap::SampleAt(uint64_t tick) {
   }
   return TimeIn(m_segments[m_cursor], tick, &fraction);
 }
+
+}  // namespace vz

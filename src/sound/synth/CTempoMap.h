@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace vz {
+
 // Samples per tick as `samples` / `ticks`, with ticks below 2^31; ticks 0
 // puts every tick at the segment's start (a file without timing).
 struct CTempoRate {
@@ -63,3 +65,5 @@ class CTempoMap {
   std::vector<CTempo> m_segments;
   std::size_t m_cursor = 0;
 };
+
+}  // namespace vz

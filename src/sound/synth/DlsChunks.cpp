@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace vz {
+
 namespace {
 
 uint32_t LE32(const unsigned char* p) {
@@ -71,3 +73,5 @@ uint16_t DlsChunks::Data16(const unsigned char* chunk, uint32_t offset) const {
   const unsigned char* p = chunk + 8 + offset;
   return uint16_t(p[0] | (p[1] << 8));
 }
+
+}  // namespace vz

@@ -6,6 +6,8 @@
 // outside its chunk reads as 0.
 #include <cstdint>
 
+namespace vz {
+
 class DlsChunks {
  public:
   DlsChunks(const unsigned char* start, const unsigned char* end) : m_start(start), m_end(end) {}
@@ -46,3 +48,5 @@ class DlsChunks {
   const unsigned char* m_start;
   const unsigned char* m_end;
 };
+
+}  // namespace vz

@@ -3,6 +3,8 @@
 #include "sound/synth/CPatchManager.h"
 #include "sound/synth/DlsChunks.h"
 
+namespace vz {
+
 namespace {
 
 // DLS connection destinations and sources of the volume envelope.
@@ -103,3 +105,5 @@ int CPatchManager::FindArticulation(const unsigned char* instrument, CSampleInfo
   }
   return 1;
 }
+
+}  // namespace vz

@@ -2,6 +2,8 @@
 #include "sound/synth/CMidiDecomp.h"
 #include "sound/synth/FourCC.h"
 
+namespace vz {
+
 namespace {
 
 // Ticks per quarter note by the low four bits of a tempo status; 0 marks the
@@ -160,3 +162,5 @@ void CMidiDecomp::StopMeloNote(unsigned char key, unsigned char channel) {
   uint32_t time = CurrentSample();
   m_renderer.FindAndCloseNote(key, channel, time, 0, 0);
 }
+
+}  // namespace vz

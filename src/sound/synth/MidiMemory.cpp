@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdlib>
 
+namespace vz {
+
 namespace {
 
 // Blocks carry their size in front, so that freeing can settle the account.
@@ -39,3 +41,5 @@ void MIDI_Free(void* block) {
 }
 
 size_t MIDI_BytesInUse() { return g_bytesInUse.load(); }
+
+}  // namespace vz

@@ -6,6 +6,8 @@
 // silent notes instead of exhausting memory.
 #include <cstddef>
 
+namespace vz {
+
 constexpr size_t kMidiMemoryBudget = size_t(256) << 20;
 
 // A block of `bytes` bytes, or null when `bytes` is negative, the budget is
@@ -15,3 +17,5 @@ void* MIDI_Malloc(int bytes);
 void MIDI_Free(void* block);
 // Bytes currently handed out by MIDI_Malloc.
 size_t MIDI_BytesInUse();
+
+}  // namespace vz

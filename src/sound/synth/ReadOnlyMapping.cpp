@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace vz {
+
 bool ReadOnlyMapping::Map(const std::string& path) {
   Unmap();
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -36,3 +38,5 @@ void ReadOnlyMapping::Unmap() {
   m_data = nullptr;
   m_size = 0;
 }
+
+}  // namespace vz

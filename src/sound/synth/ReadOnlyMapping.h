@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <string>
 
+namespace vz {
+
 class ReadOnlyMapping {
  public:
   ReadOnlyMapping() : m_data(nullptr), m_size(0) {}
@@ -32,3 +34,5 @@ class ReadOnlyMapping {
   const unsigned char* m_data;  // null: nothing mapped
   size_t m_size;
 };
+
+}  // namespace vz

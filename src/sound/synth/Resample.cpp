@@ -4,6 +4,8 @@
 
 #include "sound/synth/RoundedRunningSum.h"
 
+namespace vz {
+
 namespace {
 
 // Fills positions [first, stop) of one run with the last term k of the run
@@ -83,3 +85,5 @@ void Downsample(const short* source, short* destination, unsigned long sourceCou
     j += run.count;
   }
 }
+
+}  // namespace vz

@@ -1,4 +1,6 @@
 #pragma once
+
+namespace vz {
 // Nearest-neighbour resampling of 16-bit PCM by `ratio` output frames per
 // source frame. No interpolation: each output frame is one source frame.
 
@@ -14,3 +16,5 @@ unsigned long Upsample(const short* source, short* destination, unsigned long so
 // there is no source frame).
 void Downsample(const short* source, short* destination, unsigned long sourceCount,
                 unsigned long destinationCount, double ratio);
+
+}  // namespace vz

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace vz {
+
 namespace {
 
 constexpr uint64_t kMantissaEnd = uint64_t(1) << 53;  // a double's 53 significant bits
@@ -44,3 +46,5 @@ RoundedRunningSum::Run RoundedRunningSum::Next(uint64_t limit) {
     m_term = std::ldexp(double(next - increment), -int(shift)) + m_step;
   return Run{value, increment, shift, count};
 }
+
+}  // namespace vz

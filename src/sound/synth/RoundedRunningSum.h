@@ -11,6 +11,8 @@
 // still choose the very frames a double accumulator chooses.
 #include <cstdint>
 
+namespace vz {
+
 class RoundedRunningSum {
  public:
   struct Run {
@@ -37,3 +39,5 @@ class RoundedRunningSum {
   double m_step;
   double m_term;  // the first term not yet delivered
 };
+
+}  // namespace vz

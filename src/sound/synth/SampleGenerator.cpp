@@ -16,6 +16,8 @@
 #include "sound/synth/MidiMemory.h"
 #include "sound/synth/Resample.h"
 
+namespace vz {
+
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "DLS samples are read in place");
 
 namespace {
@@ -352,3 +354,5 @@ short* CPatchManager::GetSamples(CSampleInfo* info, unsigned char program, unsig
     ShapeFade(block, plan.total, plan.g);
   return block;
 }
+
+}  // namespace vz

@@ -3,6 +3,8 @@
 
 #include "sound/synth/CMidiDecomp.h"
 
+namespace vz {
+
 namespace {
 
 constexpr uint32_t kDefaultTempo = 500000;  // 120 beats per minute
@@ -156,3 +158,5 @@ void CMidiDecomp::StopMidiNote(unsigned char key, unsigned char channel, unsigne
   uint32_t time = CurrentSample();
   m_renderer.FindAndCloseNote(key, channel, time, velocity, m_sustain[channel]);
 }
+
+}  // namespace vz

@@ -5,6 +5,8 @@
 #include "sound/synth/CMidiDecomp.h"
 #include "sound/synth/CPatchManager.h"
 
+namespace vz {
+
 namespace {
 
 uint32_t SaturatedSum(uint32_t a, uint64_t b) {
@@ -48,3 +50,5 @@ void CMidiDecomp::FinishSong() {
       RaiseEndSample(SaturatedSum(note.m_stop, std::min<uint64_t>(shape.releaseFrames, kMaxReleaseTail)));
   }
 }
+
+}  // namespace vz
