@@ -11,7 +11,6 @@
 #include "android/AudioTrack.h"
 #include "android/Thread.h"
 #include "android/log.h"
-#include "sound/SoundObject.h"
 
 namespace vz {
 
@@ -21,7 +20,7 @@ const int kFrameCount = 4800;
 const int kRetryFrameCount = 6000;
 const std::chrono::milliseconds kIdleWait(150);
 
-// Calls the fed object's FillSoundBuffer in a loop. After a step that wrote a
+// Calls the fed source's FillSoundBuffer in a loop. After a step that wrote a
 // block it goes straight on (the blocking write paces the loop); only a step
 // with nothing to write waits, so 44.1 kHz sound, whose 4096-frame block
 // lasts 93 ms, never waits 150 ms between blocks. The wait ends early when a
@@ -63,11 +62,11 @@ struct DeviceState {
   pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
   android::AudioTrack* track = nullptr;
   AudioTrackThread* thread = nullptr;  // engine's thread only
-  // The owner of the latest successful open, until its device is destroyed:
-  // the object the thread feeds, and the one whose pause, resume, close and
-  // unload reach the track and the thread. Others must not stop another
+  // The source of the latest successful open, until its device is destroyed:
+  // the one the thread feeds, and the one whose device's pause, resume, close
+  // and unload reach the track and the thread. Others must not stop another
   // instance's sound.
-  std::atomic<SoundObject*> fed{nullptr};
+  std::atomic<PcmSource*> fed{nullptr};
 
   // At unload the thread must not outlive the code it runs.
   ~DeviceState() {
@@ -89,7 +88,7 @@ class DeviceLock {
 
 bool AudioTrackThread::threadLoop() {
   while (!exitPending()) {
-    SoundObject* fed = g_device.fed;
+    PcmSource* fed = g_device.fed;
     bool wrote = fed != nullptr && !fed->IsPaused() && fed->FillSoundBuffer() != 0;
     if (!wrote && !exitPending()) WaitIdle();
   }
@@ -117,8 +116,8 @@ android::status_t NewTrack(int channelMask, int rate, int frameCount) {
 
 // The owner's destructor has ended the thread and closed the track by now.
 UnixSoundOSS::~UnixSoundOSS() {
-  SoundObject* owner = m_owner;
-  g_device.fed.compare_exchange_strong(owner, nullptr);
+  PcmSource* source = m_source;
+  g_device.fed.compare_exchange_strong(source, nullptr);
 }
 
 int UnixSoundOSS::Load(const char*) { return 1; }
@@ -136,7 +135,7 @@ int UnixSoundOSS::OpenDevice(int channelMask, int bits, int rate, int, const cha
     DeviceLock hold;
     g_device.track->start();
   }
-  g_device.fed = m_owner;
+  g_device.fed = m_source;
   if (g_device.thread != nullptr) {
     g_device.thread->Wake();
   } else {
@@ -162,7 +161,7 @@ int UnixSoundOSS::FillSoundBuffer(const char* data, int length) {
 
 int UnixSoundOSS::IsComplete() { return 1; }
 
-bool UnixSoundOSS::OwnsTrack() const { return g_device.fed == m_owner; }
+bool UnixSoundOSS::OwnsTrack() const { return g_device.fed == m_source; }
 
 void UnixSoundOSS::Pause() {
   DeviceLock hold;
@@ -185,8 +184,8 @@ int UnixSoundOSS::CloseDevice() {
   return 1;
 }
 
-// While the thread feeds another instance's object, that instance still
-// needs it, and this device's owner is never called from it.
+// While the thread feeds another instance's source, that instance still
+// needs it, and this device's source is never called from it.
 void UnixSoundOSS::Unload() {
   if (g_device.thread == nullptr || !OwnsTrack()) return;
   g_device.thread->requestExitAndWait();
