@@ -14,9 +14,9 @@ namespace vz {
 class BufferRing {
  public:
   enum BlockState { kFree = 0, kFilled = 1, kWritten = 2 };
-  static const int kBlockCount = 8;
+  static constexpr int kBlockCount = 8;
   // The write position parked while an event sound's ring is full.
-  static const int kParked = -1;
+  static constexpr int kParked = -1;
 
   BufferRing();
   BufferRing(const BufferRing&) = delete;

@@ -146,6 +146,7 @@ int SoundObject::PlaySound(const void* data, unsigned long length, unsigned long
   EngineBufferLock buffers(*this);
   ++m_soundSerial;
   if (m_kind != kNone) ClosePlatformSound();
+  // The engine relies on an "LXSR" image playing nothing and reporting nothing.
   if (HasTag(data, length, "LXSR")) {
     m_loops = static_cast<int32_t>(loops);
     return 1;
@@ -367,7 +368,8 @@ int SoundObject::StepEventSound(bool* finished) {
     return 1;
   }
   if (m_remainingSamples > 0) return 0;
-  m_loops = static_cast<int32_t>(static_cast<uint32_t>(m_loops) - 1);  // 0 wraps: ~endless
+  // A count of 0 wraps to ~endless passes; the engine relies on it.
+  m_loops = static_cast<int32_t>(static_cast<uint32_t>(m_loops) - 1);
   if (m_loops != 0) {
     RestartPass();
     return 1;

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
-#include <new>
 
 #include "android/AudioTrack.h"
 #include "android/Thread.h"
@@ -60,19 +60,18 @@ struct DeviceState {
   // replacement), so one instance never deletes the track under another's
   // write. Taken after a sound object's buffer lock, never before.
   pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
-  android::AudioTrack* track = nullptr;
-  AudioTrackThread* thread = nullptr;  // engine's thread only
+  std::unique_ptr<android::AudioTrack> track;
+  std::unique_ptr<AudioTrackThread> thread;  // engine's thread only
   // The source of the latest successful open, until its device is destroyed:
   // the one the thread feeds, and the one whose device's pause, resume, close
   // and unload reach the track and the thread. Others must not stop another
   // instance's sound.
   std::atomic<PcmSource*> fed{nullptr};
 
-  // At unload the thread must not outlive the code it runs.
+  // At unload the thread must not outlive the code it runs; it goes before
+  // the track it writes to.
   ~DeviceState() {
     if (thread != nullptr) thread->requestExitAndWait();
-    delete thread;
-    delete track;
   }
 };
 
@@ -99,16 +98,12 @@ bool AudioTrackThread::threadLoop() {
 // the set() status when that fails.
 android::status_t NewTrack(int channelMask, int rate, int frameCount) {
   DeviceLock hold;
-  delete g_device.track;
-  g_device.track = new (std::nothrow) android::AudioTrack();
-  if (g_device.track == nullptr) return android::NO_INIT;
+  g_device.track.reset();  // the old track goes before the new one is made
+  g_device.track = std::make_unique<android::AudioTrack>();
   android::status_t status = g_device.track->set(
       android::AUDIO_STREAM_MUSIC, static_cast<uint32_t>(rate), android::AUDIO_FORMAT_PCM_16_BIT,
       channelMask, frameCount, 0, nullptr, nullptr, 0, nullptr, false, 0);
-  if (status != android::NO_ERROR) {
-    delete g_device.track;
-    g_device.track = nullptr;
-  }
+  if (status != android::NO_ERROR) g_device.track.reset();
   return status;
 }
 
@@ -139,11 +134,10 @@ int UnixSoundOSS::OpenDevice(int channelMask, int bits, int rate, int, const cha
   if (g_device.thread != nullptr) {
     g_device.thread->Wake();
   } else {
-    AudioTrackThread* thread = new (std::nothrow) AudioTrackThread();
-    if (thread != nullptr && thread->run("sAudioThread", -16, 0) == android::NO_ERROR) {
-      g_device.thread = thread;
+    auto thread = std::make_unique<AudioTrackThread>();
+    if (thread->run("sAudioThread", -16, 0) == android::NO_ERROR) {
+      g_device.thread = std::move(thread);
     } else {
-      delete thread;
       __android_log_print(ANDROID_LOG_ERROR, nullptr, "UnixSoundOSS: cannot start sAudioThread");
     }
   }
@@ -177,6 +171,7 @@ int UnixSoundOSS::CloseDevice() {
   DeviceLock hold;
   if (g_device.track == nullptr || !OwnsTrack()) return 1;
   g_device.track->flush();
+  // A debug line, but the engine's log relies on it: keep it.
   __android_log_print(ANDROID_LOG_DEBUG, nullptr,
                       "---------------------------------------------------------------> call "
                       "AudioTrack stop()");
@@ -189,13 +184,12 @@ int UnixSoundOSS::CloseDevice() {
 void UnixSoundOSS::Unload() {
   if (g_device.thread == nullptr || !OwnsTrack()) return;
   g_device.thread->requestExitAndWait();
-  delete g_device.thread;
-  g_device.thread = nullptr;
+  g_device.thread.reset();
 }
 
 android::AudioTrack* UnixSoundOSS::Track() {
   DeviceLock hold;
-  return g_device.track;
+  return g_device.track.get();
 }
 
 bool UnixSoundOSS::HasFeederThread() { return g_device.thread != nullptr; }
