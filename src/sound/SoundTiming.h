@@ -9,8 +9,8 @@ namespace vz {
 class PcmSource;
 
 namespace sound {
-// The alarm step feeds the most recently registered source that is still
-// registered (the latest sound object constructed and not yet destroyed).
+// The alarm step feeds the source registered last, until it unregisters; a
+// sound object registers when it is made and unregisters when it goes.
 void RegisterAlarmTarget(PcmSource* source);
 void UnregisterAlarmTarget(PcmSource* source);
 }  // namespace sound
