@@ -3,14 +3,11 @@
 #include <pthread.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 #include "android/AudioTrack.h"
-#include "android/Thread.h"
 #include "android/log.h"
+#include "sound/AudioTrackThread.h"
 
 namespace vz {
 
@@ -18,41 +15,6 @@ namespace {
 
 const int kFrameCount = 4800;
 const int kRetryFrameCount = 6000;
-const std::chrono::milliseconds kIdleWait(150);
-
-// Calls the fed source's FillSoundBuffer in a loop. After a step that wrote a
-// block it goes straight on (the blocking write paces the loop); only a step
-// with nothing to write waits, so 44.1 kHz sound, whose 4096-frame block
-// lasts 93 ms, never waits 150 ms between blocks. The wait ends early when a
-// device opens or an exit is requested, so neither a new sound nor the end of
-// one waits out the idle pace.
-class AudioTrackThread : public android::Thread {
- public:
-  AudioTrackThread() : android::Thread(true) {}
-
-  android::status_t readyToRun() override { return android::NO_ERROR; }
-  void requestExit() override {
-    android::Thread::requestExit();
-    Wake();
-  }
-  void Wake() {
-    std::lock_guard<std::mutex> hold(m_wakeLock);
-    m_woken = true;
-    m_wakeUp.notify_one();
-  }
-
- private:
-  bool threadLoop() override;
-  void WaitIdle() {
-    std::unique_lock<std::mutex> hold(m_wakeLock);
-    m_wakeUp.wait_for(hold, kIdleWait, [this] { return m_woken; });
-    m_woken = false;
-  }
-
-  std::mutex m_wakeLock;
-  std::condition_variable m_wakeUp;
-  bool m_woken = false;  // guarded by m_wakeLock
-};
 
 // Process-wide device state, shared by every UnixSoundOSS.
 struct DeviceState {
@@ -84,15 +46,6 @@ class DeviceLock {
   DeviceLock(const DeviceLock&) = delete;
   DeviceLock& operator=(const DeviceLock&) = delete;
 };
-
-bool AudioTrackThread::threadLoop() {
-  while (!exitPending()) {
-    PcmSource* fed = g_device.fed;
-    bool wrote = fed != nullptr && !fed->IsPaused() && fed->FillSoundBuffer() != 0;
-    if (!wrote && !exitPending()) WaitIdle();
-  }
-  return true;
-}
 
 // Replaces the track by a new one set up with `frameCount` frames; null and
 // the set() status when that fails.
@@ -134,7 +87,7 @@ int UnixSoundOSS::OpenDevice(int channelMask, int bits, int rate, int, const cha
   if (g_device.thread != nullptr) {
     g_device.thread->Wake();
   } else {
-    auto thread = std::make_unique<AudioTrackThread>();
+    auto thread = std::make_unique<AudioTrackThread>(g_device.fed);
     if (thread->run("sAudioThread", -16, 0) == android::NO_ERROR) {
       g_device.thread = std::move(thread);
     } else {
