@@ -4,7 +4,7 @@
 #include <new>
 
 #include "image/ImageDecoder.h"
-#include "net/SocketHandler.h"
+#include "socket/SocketHandler.h"
 #include "net/StreamObject.h"
 #include "sound/SoundObject.h"
 #include "storage/PersistentStorageHandler.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "net/LinuxSocket.h"
+#include "socket/LinuxSocket.h"
 
 namespace vz {
 

@@ -7,8 +7,8 @@
 #include "harness/RecordingEngine.h"
 #include "harness/RecordingHost.h"
 #include "harness/SocketFixtures.h"
-#include "net/LinuxSocket.h"
-#include "net/SocketHandler.h"
+#include "socket/LinuxSocket.h"
+#include "socket/SocketHandler.h"
 
 namespace vz {
 

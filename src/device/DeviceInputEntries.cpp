@@ -5,7 +5,7 @@
 #include <string>
 
 #include "android/log.h"
-#include "si/DeviceServices.h"
+#include "device/DeviceServices.h"
 #include "util/Settings.h"
 
 using namespace vz;

@@ -1,4 +1,4 @@
-#include "si/DeviceServices.h"
+#include "device/DeviceServices.h"
 
 #include <cstring>
 #include <vector>

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "si/DeviceServices.h"
+#include "device/DeviceServices.h"
 
 using namespace vz;
 

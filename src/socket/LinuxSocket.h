@@ -4,7 +4,7 @@
 // Used on the engine's thread only.
 #include <netinet/in.h>
 
-#include "net/SendQueue.h"
+#include "socket/SendQueue.h"
 #include "vorazaduz/Sockets.h"
 
 namespace vz {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "si/DeviceServices.h"
+#include "device/DeviceServices.h"
 #include "vorazaduz/Text.h"
 
 using namespace vz;

@@ -1,4 +1,4 @@
-#include "net/SendQueue.h"
+#include "socket/SendQueue.h"
 
 #include <sys/socket.h>
 #include <sys/uio.h>

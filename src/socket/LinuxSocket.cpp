@@ -1,4 +1,4 @@
-#include "net/LinuxSocket.h"
+#include "socket/LinuxSocket.h"
 
 #include <arpa/inet.h>
 #include <errno.h>
@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "net/SocketHandler.h"
+#include "socket/SocketHandler.h"
 
 namespace vz {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "si/DeviceServices.h"
+#include "device/DeviceServices.h"
 
 using namespace vz;
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "si/DateBreakdown.h"
-#include "si/DeviceServices.h"
+#include "device/DateBreakdown.h"
+#include "device/DeviceServices.h"
 
 using namespace vz;
 

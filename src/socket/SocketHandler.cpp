@@ -1,9 +1,9 @@
-#include "net/SocketHandler.h"
+#include "socket/SocketHandler.h"
 
 #include <errno.h>
 #include <sys/socket.h>
 
-#include "net/LinuxSocket.h"
+#include "socket/LinuxSocket.h"
 
 namespace vz {
 

@@ -2,7 +2,7 @@
 // the call to the interface object's socket handler.
 #include <climits>
 
-#include "net/SocketHandler.h"
+#include "socket/SocketHandler.h"
 #include "si/SIInterface.h"
 
 using namespace vz;
