@@ -12,8 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "socket/SocketHandler.h"
-
 namespace vz {
 
 namespace {
@@ -42,11 +40,11 @@ bool ParseDottedIPv4(const char* text, unsigned char octets[4]) {
   return *p == '\0';
 }
 
-LinuxSocket::LinuxSocket(SocketHandler* owner)
+LinuxSocket::LinuxSocket(DescriptorListener* listener)
     : m_state(kConnecting),
       m_connectResult(0),
       m_sendPending(false),
-      m_owner(owner),
+      m_listener(listener),
       m_fd(socket(AF_INET, SOCK_STREAM, 0)),
       m_port(0xFFFF),
       m_reportAddress(false),
@@ -175,11 +173,9 @@ int LinuxSocket::Receive(char* buffer, int size) {
 int LinuxSocket::Close() {
   int result = 1;
   if (m_fd >= 0) {
-    // The bit leaves the set while the number still names this descriptor.
-    if (m_owner != nullptr) m_owner->ForgetDescriptor(m_fd);
+    if (m_listener != nullptr) m_listener->DescriptorClosing(m_fd);
     result = close(m_fd) == 0 ? 1 : 0;
     m_fd = -1;
-    if (m_owner != nullptr) m_owner->ResolveMaxSocketFD();
   }
   m_state = kClosed;
   return result;

@@ -4,21 +4,20 @@
 // Used on the engine's thread only.
 #include <netinet/in.h>
 
+#include "socket/DescriptorListener.h"
 #include "socket/SendQueue.h"
 #include "vorazaduz/Sockets.h"
 
 namespace vz {
-
-class SocketHandler;
 
 class LinuxSocket {
  public:
   // States as the tick sees them.
   enum { kFailed = 0, kConnecting = 1, kClosed = 2, kConnected = 3 };
 
-  // Creates the descriptor; state kFailed when that fails. `owner` may be null
-  // (the socket then belongs to no descriptor set).
-  explicit LinuxSocket(SocketHandler* owner);
+  // Creates the descriptor; state kFailed when that fails. `listener` hears
+  // of the descriptor's closing; it may be null.
+  explicit LinuxSocket(DescriptorListener* listener);
   ~LinuxSocket();
   LinuxSocket(const LinuxSocket&) = delete;
   LinuxSocket& operator=(const LinuxSocket&) = delete;
@@ -37,7 +36,7 @@ class LinuxSocket {
   void SendData();
   // One non-blocking recv: the byte count, 0 at end of stream, -1 on error.
   int Receive(char* buffer, int size);
-  // Closes the descriptor (leaving the owner's set first); state kClosed.
+  // Closes the descriptor (telling the listener first); state kClosed.
   int Close();
   // Parses dotted IPv4 text into m_ipInfo; 1 on success, 0 otherwise.
   int FillIpFromString(const char* text);
@@ -47,7 +46,7 @@ class LinuxSocket {
   int m_connectResult;           // last connection attempt: 1 success, 0 failure
   SendQueue m_sendQueue;         // queued outgoing bytes
   bool m_sendPending;            // queued bytes wait for the tick
-  SocketHandler* m_owner;
+  DescriptorListener* m_listener;
   int m_fd;                      // -1 when closed
   unsigned short m_port;         // host byte order; 0xFFFF until Connect
   bool m_reportAddress;          // the engine wants the resolved address

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <sys/socket.h>
 
+#include "si/EngineCallbacks.h"
 #include "socket/LinuxSocket.h"
 
 namespace vz {
@@ -32,7 +33,7 @@ LinuxSocket* SocketHandler::Find(unsigned long socket) const {
 
 int SocketHandler::OpenSocket(EI_SocketConnectionInfo* info) {
   if (info == nullptr) return 0;
-  std::unique_ptr<LinuxSocket> made(new LinuxSocket(this));
+  auto made = std::make_unique<LinuxSocket>(this);
   // A descriptor beyond the set could never be polled; refuse it outright.
   if (!InSetRange(made->m_fd)) return 0;
   LinuxSocket* socket = made.get();
@@ -56,14 +57,12 @@ void SocketHandler::CloseSocket(unsigned long socket) {
   if (s != nullptr) s->Close();
 }
 
-void SocketHandler::ForgetDescriptor(int fd) {
+// The largest descriptor is counted again without the closing one.
+void SocketHandler::DescriptorClosing(int fd) {
   if (InSetRange(fd)) FD_CLR(fd, &m_fdSet);
-}
-
-void SocketHandler::ResolveMaxSocketFD() {
   m_maxFd = 0;
   for (const std::unique_ptr<LinuxSocket>& socket : m_sockets)
-    if (socket->m_fd > m_maxFd) m_maxFd = socket->m_fd;
+    if (socket->m_fd != fd && socket->m_fd > m_maxFd) m_maxFd = socket->m_fd;
 }
 
 void SocketHandler::TimerTick(unsigned long now) {
@@ -135,36 +134,27 @@ void SocketHandler::ReceiveSome(LinuxSocket* socket) {
   }
 }
 
-EI_SocketCallbacks* SocketHandler::Callbacks(VZ_Object** handle) const {
-  *handle = m_host != nullptr ? m_host->getPlayerObject() : nullptr;
-  if (*handle == nullptr || (*handle)->engine == nullptr) return nullptr;
-  return (*handle)->engine->socketCallbacks;
-}
-
 // Closed and failed sockets are reported once and then deleted.
 void SocketHandler::NotifySocketStatus(unsigned long socket, int status, int code) {
-  VZ_Object* handle = nullptr;
-  EI_SocketCallbacks* callbacks = Callbacks(&handle);
-  if (callbacks != nullptr && callbacks->socketStatus != nullptr)
-    callbacks->socketStatus(handle, socket, static_cast<unsigned short>(status),
+  auto callbacks = FindEngineCallbacks(m_host, &EI_EngineInstance::socketCallbacks);
+  if (callbacks && callbacks->socketStatus != nullptr)
+    callbacks->socketStatus(callbacks.handle, socket, static_cast<unsigned short>(status),
                            static_cast<short>(code));
   if (status == kStatusClosed || status == kStatusFailed) RemoveSocket(socket);
 }
 
 void SocketHandler::ReceiveData(unsigned long socket, char* data, int length) {
-  VZ_Object* handle = nullptr;
-  EI_SocketCallbacks* callbacks = Callbacks(&handle);
-  if (callbacks == nullptr || callbacks->socketDataReceived == nullptr) return;
+  auto callbacks = FindEngineCallbacks(m_host, &EI_EngineInstance::socketCallbacks);
+  if (!callbacks || callbacks->socketDataReceived == nullptr) return;
   EI_NetworkBufferInfo buffer = {reinterpret_cast<unsigned char*>(data), kReceivePiece,
                                  static_cast<uint32_t>(length), 0};
-  callbacks->socketDataReceived(handle, socket, &buffer, 0);
+  callbacks->socketDataReceived(callbacks.handle, socket, &buffer, 0);
 }
 
 void SocketHandler::NotifyResolvedAddress(unsigned long socket, EI_IpInfo* info) {
-  VZ_Object* handle = nullptr;
-  EI_SocketCallbacks* callbacks = Callbacks(&handle);
-  if (callbacks != nullptr && callbacks->socketAddressResolved != nullptr)
-    callbacks->socketAddressResolved(handle, socket, info);
+  auto callbacks = FindEngineCallbacks(m_host, &EI_EngineInstance::socketCallbacks);
+  if (callbacks && callbacks->socketAddressResolved != nullptr)
+    callbacks->socketAddressResolved(callbacks.handle, socket, info);
 }
 
 void SocketHandler::RemoveSocket(unsigned long socket) {

@@ -43,7 +43,7 @@ TEST(SocketPoll, FailedSelectCountsAsNothingReady) {
   EXPECT_EQ(engine.CountCalls("socketStatus"), 0);  // neither looks connected
 
   socket->m_fd = -1;
-  handler.ForgetDescriptor(stale);
+  handler.DescriptorClosing(stale);
   handler.TimerTick(2);
   EXPECT_EQ(engine.Calls(),
             std::vector<std::string>{"socketStatus(" + std::to_string(waiting.socket) + ",0,0)"});
