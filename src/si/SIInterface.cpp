@@ -44,6 +44,7 @@ void SIInterface::initialize(WMClientInterface* host) {
   if (host == nullptr) return;
   m_host = host;
   secDiffFromUTC = host->getSecondsFromUTC();
+  // The engine relies on this line on standard output.
   std::printf("sec diff :%d\n", secDiffFromUTC);
   m_socketHandler = new SocketHandler(m_host);
   delete m_imageDecoder;
