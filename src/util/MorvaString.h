@@ -8,9 +8,6 @@
 
 namespace vz {
 
-extern const unsigned char* const g_tolower_map;  // 256 XOR masks: 0x20 at A-Z
-extern const unsigned char* const g_toupper_map;  // 256 XOR masks: 0x20 at a-z
-
 class SI_MorvaString {
  public:
   SI_MorvaString() : m_buffer(nullptr), m_length(0), m_capacity(0) {}
