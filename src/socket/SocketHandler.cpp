@@ -35,15 +35,14 @@ int SocketHandler::OpenSocket(EI_SocketConnectionInfo* info) {
   if (info == nullptr) return 0;
   auto made = std::make_unique<LinuxSocket>(this);
   // A descriptor beyond the set could never be polled; refuse it outright.
-  if (!InSetRange(made->m_fd)) return 0;
+  if (!InSetRange(made->Descriptor())) return 0;
   LinuxSocket* socket = made.get();
   m_index[socket->Id()] = m_sockets.insert(m_sockets.end(), std::move(made));
-  FD_SET(socket->m_fd, &m_fdSet);
-  if (socket->m_fd > m_maxFd) m_maxFd = socket->m_fd;
+  FD_SET(socket->Descriptor(), &m_fdSet);
+  if (socket->Descriptor() > m_maxFd) m_maxFd = socket->Descriptor();
   info->socket = socket->Id();
-  socket->m_reportAddress = info->reportAddress != 0;
   // A failed socket stays registered until the next tick reports it.
-  return socket->Connect(info->host, info->port);
+  return socket->Connect(info->host, info->port, info->reportAddress != 0);
 }
 
 int SocketHandler::SendData(unsigned long socket, const unsigned char* data, int length) {
@@ -62,7 +61,7 @@ void SocketHandler::DescriptorClosing(int fd) {
   if (InSetRange(fd)) FD_CLR(fd, &m_fdSet);
   m_maxFd = 0;
   for (const std::unique_ptr<LinuxSocket>& socket : m_sockets)
-    if (socket->m_fd != fd && socket->m_fd > m_maxFd) m_maxFd = socket->m_fd;
+    if (socket->Descriptor() != fd && socket->Descriptor() > m_maxFd) m_maxFd = socket->Descriptor();
 }
 
 void SocketHandler::TimerTick(unsigned long now) {
@@ -83,21 +82,21 @@ void SocketHandler::TimerTick(unsigned long now) {
 
 void SocketHandler::TickSocket(LinuxSocket* socket, const fd_set& readable,
                                const fd_set& writable, unsigned long now) {
-  bool canRead = IsSet(socket->m_fd, readable);
-  bool canWrite = IsSet(socket->m_fd, writable);
-  switch (socket->m_state) {
+  bool canRead = IsSet(socket->Descriptor(), readable);
+  bool canWrite = IsSet(socket->Descriptor(), writable);
+  switch (socket->State()) {
     case LinuxSocket::kConnecting:
       TickConnecting(socket, canRead || canWrite, now);
       break;
     case LinuxSocket::kFailed:
-      NotifySocketStatus(socket->Id(), kStatusFailed, socket->m_connectResult);
+      NotifySocketStatus(socket->Id(), kStatusFailed, socket->ConnectResult());
       break;
     case LinuxSocket::kClosed:
       NotifySocketStatus(socket->Id(), kStatusClosed, 0);
       break;
     case LinuxSocket::kConnected:
-      if (canWrite && socket->m_sendPending) socket->SendData();
-      if (canRead && socket->m_state == LinuxSocket::kConnected) ReceiveSome(socket);
+      if (canWrite && socket->SendPending()) socket->SendData();
+      if (canRead && socket->State() == LinuxSocket::kConnected) ReceiveSome(socket);
       break;
     default:
       break;
@@ -106,14 +105,11 @@ void SocketHandler::TickSocket(LinuxSocket* socket, const fd_set& readable,
 
 void SocketHandler::TickConnecting(LinuxSocket* socket, bool ready, unsigned long now) {
   if (ready) {
-    if (socket->m_reportAddress && socket->m_ipInfo != nullptr)
-      NotifyResolvedAddress(socket->Id(), socket->m_ipInfo);
+    if (EI_IpInfo* address = socket->AddressToReport()) NotifyResolvedAddress(socket->Id(), address);
     NotifySocketStatus(socket->Id(), kStatusConnected, 0);
     // The engine may have closed the socket inside its callback.
-    if (socket->m_state == LinuxSocket::kConnecting) socket->m_state = LinuxSocket::kConnected;
-  } else if (socket->m_connectStart == 0) {
-    socket->m_connectStart = now;
-  } else if (now - socket->m_connectStart > kConnectLimitMs) {
+    socket->MarkConnected();
+  } else if (socket->ConnectWaitExpired(now, kConnectLimitMs)) {
     socket->Close();  // reported as closed on the next tick
   }
 }
@@ -123,7 +119,7 @@ void SocketHandler::TickConnecting(LinuxSocket* socket, bool ready, unsigned lon
 // its data callback.
 void SocketHandler::ReceiveSome(LinuxSocket* socket) {
   char piece[kReceivePiece];
-  for (int reads = 0; reads < kReadsPerTick && socket->m_state == LinuxSocket::kConnected; ++reads) {
+  for (int reads = 0; reads < kReadsPerTick && socket->State() == LinuxSocket::kConnected; ++reads) {
     int count = socket->Receive(piece, sizeof(piece));
     if (count > 0) {
       ReceiveData(socket->Id(), piece, count);

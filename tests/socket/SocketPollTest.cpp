@@ -36,13 +36,13 @@ TEST(SocketPoll, FailedSelectCountsAsNothingReady) {
 
   // A descriptor closed behind the handler's back makes select fail (EBADF).
   LinuxSocket* socket = reinterpret_cast<LinuxSocket*>(broken.socket);
-  int stale = socket->m_fd;
+  int stale = socket->Descriptor();
   for (int fd : lower) close(fd);
   ASSERT_EQ(close(stale), 0);
   handler.TimerTick(1);
   EXPECT_EQ(engine.CountCalls("socketStatus"), 0);  // neither looks connected
 
-  socket->m_fd = -1;
+  socket->ReleaseDescriptor();
   handler.DescriptorClosing(stale);
   handler.TimerTick(2);
   EXPECT_EQ(engine.Calls(),
