@@ -4,6 +4,10 @@
 //
 // Two empty states are kept apart: the null string (no buffer) and the empty
 // text (a one-byte buffer holding the NUL).
+//
+// Allocations are nothrow on purpose: the engine's string users expect a
+// failed allocation to leave the string as it was (Set: the null string),
+// never an exception.
 #include <cstdarg>
 
 namespace vz {

@@ -18,7 +18,8 @@ class Win32Map {
   Win32Map& operator=(const Win32Map&) = delete;
 
   void* Lookup(unsigned long key) const;
-  // False when `key` is present with a non-null value, or on allocation failure.
+  // False when `key` is present with a non-null value, or on allocation
+  // failure (nothrow on purpose: callers treat it as a refused insert).
   bool Insert(unsigned long key, void* value);
   void* Remove(unsigned long key);
   void* RemoveFirst();
