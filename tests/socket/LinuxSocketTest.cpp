@@ -2,6 +2,7 @@
 // queued bytes meet a socket that is full, gone, or not a socket at all.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "socket/LinuxSocket.h"
 
@@ -176,6 +178,49 @@ TEST(FillIpFromString, WritesAddressAndPortOnlyForValidText) {
   EXPECT_EQ(socket.AddressRecord()->port, 8080);
   EXPECT_EQ(socket.FillIpFromString("10.1.2.300"), 0);
   EXPECT_EQ(socket.AddressRecord()->address[0], 10);  // left as it was
+}
+
+// Records each descriptor it is told of, and whether that number still named
+// an open descriptor at the time.
+struct ClosingRecorder : DescriptorListener {
+  void DescriptorClosing(int fd) override {
+    closing.push_back(fd);
+    stillOpen.push_back(fcntl(fd, F_GETFD) != -1);
+  }
+  std::vector<int> closing;
+  std::vector<bool> stillOpen;
+};
+
+// Whoever polls the descriptor hears of its closing once, while the number is
+// still valid, whichever path closes it: an explicit close, a send error, or
+// the socket's end.
+TEST(SocketListener, HearsOfEachClosingOnceBeforeTheDescriptorGoes) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  ClosingRecorder listener;
+  {
+    LinuxSocket socket(&listener, pair[0]);
+    EXPECT_EQ(socket.Close(), 1);
+    EXPECT_EQ(socket.Close(), 1);  // nothing left to tell
+  }
+  EXPECT_EQ(listener.closing, std::vector<int>{pair[0]});
+  EXPECT_EQ(listener.stillOpen, std::vector<bool>{true});
+
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  {
+    LinuxSocket notSocket(&listener, pipeFds[1]);
+    notSocket.Send(reinterpret_cast<const unsigned char*>("x"), 1);
+    notSocket.SendData();  // ENOTSOCK closes it
+  }
+  int socketEnd[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, socketEnd), 0);
+  { LinuxSocket dropped(&listener, socketEnd[0]); }
+  EXPECT_EQ(listener.closing, (std::vector<int>{pair[0], pipeFds[1], socketEnd[0]}));
+  EXPECT_EQ(listener.stillOpen, (std::vector<bool>{true, true, true}));
+  close(pair[1]);
+  close(pipeFds[0]);
+  close(socketEnd[1]);
 }
 
 }  // namespace
