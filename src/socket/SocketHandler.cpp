@@ -60,8 +60,10 @@ void SocketHandler::CloseSocket(unsigned long socket) {
 void SocketHandler::DescriptorClosing(int fd) {
   if (InSetRange(fd)) FD_CLR(fd, &m_fdSet);
   m_maxFd = 0;
-  for (const std::unique_ptr<LinuxSocket>& socket : m_sockets)
-    if (socket->Descriptor() != fd && socket->Descriptor() > m_maxFd) m_maxFd = socket->Descriptor();
+  for (const std::unique_ptr<LinuxSocket>& socket : m_sockets) {
+    int other = socket->Descriptor();
+    if (other != fd && other > m_maxFd) m_maxFd = other;
+  }
 }
 
 void SocketHandler::TimerTick(unsigned long now) {
@@ -105,7 +107,8 @@ void SocketHandler::TickSocket(LinuxSocket* socket, const fd_set& readable,
 
 void SocketHandler::TickConnecting(LinuxSocket* socket, bool ready, unsigned long now) {
   if (ready) {
-    if (EI_IpInfo* address = socket->AddressToReport()) NotifyResolvedAddress(socket->Id(), address);
+    EI_IpInfo* address = socket->AddressToReport();
+    if (address != nullptr) NotifyResolvedAddress(socket->Id(), address);
     NotifySocketStatus(socket->Id(), kStatusConnected, 0);
     // The engine may have closed the socket inside its callback.
     socket->MarkConnected();
@@ -119,7 +122,8 @@ void SocketHandler::TickConnecting(LinuxSocket* socket, bool ready, unsigned lon
 // its data callback.
 void SocketHandler::ReceiveSome(LinuxSocket* socket) {
   char piece[kReceivePiece];
-  for (int reads = 0; reads < kReadsPerTick && socket->State() == LinuxSocket::kConnected; ++reads) {
+  for (int reads = 0; reads < kReadsPerTick && socket->State() == LinuxSocket::kConnected;
+       ++reads) {
     int count = socket->Receive(piece, sizeof(piece));
     if (count > 0) {
       ReceiveData(socket->Id(), piece, count);
