@@ -10,7 +10,7 @@ namespace device {
 
 namespace {
 
-const char* const monthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+const char* const kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 bool BreakDown(const EI_LargeInteger* time, DateParts* parts) {
@@ -42,7 +42,7 @@ bool FormatDate(const EI_LargeInteger* time, unsigned long flags, std::string* t
   if (!BreakDown(time, &parts)) return false;
   char buffer[26] = {};
   if (flags & 0x400)
-    std::snprintf(buffer, sizeof buffer, "%02d %s %04d", parts.day, monthNames[parts.month - 1],
+    std::snprintf(buffer, sizeof buffer, "%02d %s %04d", parts.day, kMonthNames[parts.month - 1],
                   parts.year);
   else
     std::snprintf(buffer, sizeof buffer, "%02d:%02d:%04d", parts.day, parts.month, parts.year);
