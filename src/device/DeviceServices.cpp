@@ -1,4 +1,4 @@
-#include "si/DeviceServices.h"
+#include "device/DeviceServices.h"
 
 #include <cstring>
 #include <vector>
@@ -8,10 +8,6 @@
 namespace vz {
 
 namespace device {
-
-void Trace(WMClientInterface* host, const char* text) {
-  if (host != nullptr) host->logMessage(text);
-}
 
 bool WantsUTF16(WMClientInterface* host) { return host != nullptr && host->getStringEncoding() == 2; }
 
@@ -29,9 +25,5 @@ void DeliverText(EI_ReturnString* out, const char* text, bool utf16) {
 }
 
 }  // namespace device
-
-bool LX_IsDebuggerPresent() { return false; }
-
-void FcDebugPanic() { LX_IsDebuggerPresent(); }
 
 }  // namespace vz

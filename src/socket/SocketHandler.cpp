@@ -1,9 +1,10 @@
-#include "net/SocketHandler.h"
+#include "socket/SocketHandler.h"
 
 #include <errno.h>
 #include <sys/socket.h>
 
-#include "net/LinuxSocket.h"
+#include "si/EngineCallbacks.h"
+#include "socket/LinuxSocket.h"
 
 namespace vz {
 
@@ -32,17 +33,16 @@ LinuxSocket* SocketHandler::Find(unsigned long socket) const {
 
 int SocketHandler::OpenSocket(EI_SocketConnectionInfo* info) {
   if (info == nullptr) return 0;
-  std::unique_ptr<LinuxSocket> made(new LinuxSocket(this));
+  auto made = std::make_unique<LinuxSocket>(this);
   // A descriptor beyond the set could never be polled; refuse it outright.
-  if (!InSetRange(made->m_fd)) return 0;
+  if (!InSetRange(made->Descriptor())) return 0;
   LinuxSocket* socket = made.get();
   m_index[socket->Id()] = m_sockets.insert(m_sockets.end(), std::move(made));
-  FD_SET(socket->m_fd, &m_fdSet);
-  if (socket->m_fd > m_maxFd) m_maxFd = socket->m_fd;
+  FD_SET(socket->Descriptor(), &m_fdSet);
+  if (socket->Descriptor() > m_maxFd) m_maxFd = socket->Descriptor();
   info->socket = socket->Id();
-  socket->m_reportAddress = info->reportAddress != 0;
   // A failed socket stays registered until the next tick reports it.
-  return socket->Connect(info->host, info->port);
+  return socket->Connect(info->host, info->port, info->reportAddress != 0);
 }
 
 int SocketHandler::SendData(unsigned long socket, const unsigned char* data, int length) {
@@ -56,14 +56,14 @@ void SocketHandler::CloseSocket(unsigned long socket) {
   if (s != nullptr) s->Close();
 }
 
-void SocketHandler::ForgetDescriptor(int fd) {
+// The largest descriptor is counted again without the closing one.
+void SocketHandler::DescriptorClosing(int fd) {
   if (InSetRange(fd)) FD_CLR(fd, &m_fdSet);
-}
-
-void SocketHandler::ResolveMaxSocketFD() {
   m_maxFd = 0;
-  for (const std::unique_ptr<LinuxSocket>& socket : m_sockets)
-    if (socket->m_fd > m_maxFd) m_maxFd = socket->m_fd;
+  for (const std::unique_ptr<LinuxSocket>& socket : m_sockets) {
+    int other = socket->Descriptor();
+    if (other != fd && other > m_maxFd) m_maxFd = other;
+  }
 }
 
 void SocketHandler::TimerTick(unsigned long now) {
@@ -84,21 +84,21 @@ void SocketHandler::TimerTick(unsigned long now) {
 
 void SocketHandler::TickSocket(LinuxSocket* socket, const fd_set& readable,
                                const fd_set& writable, unsigned long now) {
-  bool canRead = IsSet(socket->m_fd, readable);
-  bool canWrite = IsSet(socket->m_fd, writable);
-  switch (socket->m_state) {
+  bool canRead = IsSet(socket->Descriptor(), readable);
+  bool canWrite = IsSet(socket->Descriptor(), writable);
+  switch (socket->State()) {
     case LinuxSocket::kConnecting:
       TickConnecting(socket, canRead || canWrite, now);
       break;
     case LinuxSocket::kFailed:
-      NotifySocketStatus(socket->Id(), kStatusFailed, socket->m_connectResult);
+      NotifySocketStatus(socket->Id(), kStatusFailed, socket->ConnectResult());
       break;
     case LinuxSocket::kClosed:
       NotifySocketStatus(socket->Id(), kStatusClosed, 0);
       break;
     case LinuxSocket::kConnected:
-      if (canWrite && socket->m_sendPending) socket->SendData();
-      if (canRead && socket->m_state == LinuxSocket::kConnected) ReceiveSome(socket);
+      if (canWrite && socket->SendPending()) socket->SendData();
+      if (canRead && socket->State() == LinuxSocket::kConnected) ReceiveSome(socket);
       break;
     default:
       break;
@@ -107,14 +107,12 @@ void SocketHandler::TickSocket(LinuxSocket* socket, const fd_set& readable,
 
 void SocketHandler::TickConnecting(LinuxSocket* socket, bool ready, unsigned long now) {
   if (ready) {
-    if (socket->m_reportAddress && socket->m_ipInfo != nullptr)
-      NotifyResolvedAddress(socket->Id(), socket->m_ipInfo);
+    EI_IpInfo* address = socket->AddressToReport();
+    if (address != nullptr) NotifyResolvedAddress(socket->Id(), address);
     NotifySocketStatus(socket->Id(), kStatusConnected, 0);
     // The engine may have closed the socket inside its callback.
-    if (socket->m_state == LinuxSocket::kConnecting) socket->m_state = LinuxSocket::kConnected;
-  } else if (socket->m_connectStart == 0) {
-    socket->m_connectStart = now;
-  } else if (now - socket->m_connectStart > kConnectLimitMs) {
+    socket->MarkConnected();
+  } else if (socket->ConnectWaitExpired(now, kConnectLimitMs)) {
     socket->Close();  // reported as closed on the next tick
   }
 }
@@ -124,7 +122,8 @@ void SocketHandler::TickConnecting(LinuxSocket* socket, bool ready, unsigned lon
 // its data callback.
 void SocketHandler::ReceiveSome(LinuxSocket* socket) {
   char piece[kReceivePiece];
-  for (int reads = 0; reads < kReadsPerTick && socket->m_state == LinuxSocket::kConnected; ++reads) {
+  for (int reads = 0; reads < kReadsPerTick && socket->State() == LinuxSocket::kConnected;
+       ++reads) {
     int count = socket->Receive(piece, sizeof(piece));
     if (count > 0) {
       ReceiveData(socket->Id(), piece, count);
@@ -135,36 +134,27 @@ void SocketHandler::ReceiveSome(LinuxSocket* socket) {
   }
 }
 
-EI_SocketCallbacks* SocketHandler::Callbacks(VZ_Object** handle) const {
-  *handle = m_host != nullptr ? m_host->getPlayerObject() : nullptr;
-  if (*handle == nullptr || (*handle)->engine == nullptr) return nullptr;
-  return (*handle)->engine->socketCallbacks;
-}
-
 // Closed and failed sockets are reported once and then deleted.
 void SocketHandler::NotifySocketStatus(unsigned long socket, int status, int code) {
-  VZ_Object* handle = nullptr;
-  EI_SocketCallbacks* callbacks = Callbacks(&handle);
-  if (callbacks != nullptr && callbacks->socketStatus != nullptr)
-    callbacks->socketStatus(handle, socket, static_cast<unsigned short>(status),
+  auto callbacks = FindEngineCallbacks(m_host, &EI_EngineInstance::socketCallbacks);
+  if (callbacks && callbacks->socketStatus != nullptr)
+    callbacks->socketStatus(callbacks.handle, socket, static_cast<unsigned short>(status),
                            static_cast<short>(code));
   if (status == kStatusClosed || status == kStatusFailed) RemoveSocket(socket);
 }
 
 void SocketHandler::ReceiveData(unsigned long socket, char* data, int length) {
-  VZ_Object* handle = nullptr;
-  EI_SocketCallbacks* callbacks = Callbacks(&handle);
-  if (callbacks == nullptr || callbacks->socketDataReceived == nullptr) return;
+  auto callbacks = FindEngineCallbacks(m_host, &EI_EngineInstance::socketCallbacks);
+  if (!callbacks || callbacks->socketDataReceived == nullptr) return;
   EI_NetworkBufferInfo buffer = {reinterpret_cast<unsigned char*>(data), kReceivePiece,
                                  static_cast<uint32_t>(length), 0};
-  callbacks->socketDataReceived(handle, socket, &buffer, 0);
+  callbacks->socketDataReceived(callbacks.handle, socket, &buffer, 0);
 }
 
 void SocketHandler::NotifyResolvedAddress(unsigned long socket, EI_IpInfo* info) {
-  VZ_Object* handle = nullptr;
-  EI_SocketCallbacks* callbacks = Callbacks(&handle);
-  if (callbacks != nullptr && callbacks->socketAddressResolved != nullptr)
-    callbacks->socketAddressResolved(handle, socket, info);
+  auto callbacks = FindEngineCallbacks(m_host, &EI_EngineInstance::socketCallbacks);
+  if (callbacks && callbacks->socketAddressResolved != nullptr)
+    callbacks->socketAddressResolved(callbacks.handle, socket, info);
 }
 
 void SocketHandler::RemoveSocket(unsigned long socket) {

@@ -2,8 +2,9 @@
 // the call to the interface object's socket handler.
 #include <climits>
 
-#include "net/SocketHandler.h"
 #include "si/SIInterface.h"
+#include "socket/SocketHandler.h"
+#include "util/Trace.h"
 
 using namespace vz;
 
@@ -12,7 +13,7 @@ namespace {
 SocketHandler* HandlerOf(VZ_Object* handle, const char* trace) {
   WMClientInterface* host = SIInterface::HostOf(handle);
   if (host == nullptr) return nullptr;
-  host->logMessage(trace);
+  Trace(host, trace);
   SIInterface* si = host->getSIInterface();
   return si != nullptr ? si->m_socketHandler : nullptr;
 }

@@ -1,17 +1,26 @@
 // Device-control entry points: device facts, screen, network and caller
-// information, and the requests the host carries out (quit, full screen,
-// fscommand). Facts a desktop cannot know are fixed sample answers.
+// information, date and time, and the requests the host carries out (quit,
+// full screen, fscommand, launch). Facts a desktop cannot know are fixed
+// sample answers. Local time is UTC plus the fixed offset the host reported
+// when the interface object was initialized; no time-zone database is
+// consulted.
+#include <sys/time.h>
 #include <sys/utsname.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
-#include "si/DeviceServices.h"
+#include "device/DeviceServices.h"
+#include "device/EngineTime.h"
+#include "device/ProgramLauncher.h"
+#include "si/SIInterface.h"
+#include "util/Trace.h"
 
 using namespace vz;
 
 using vz::device::DeliverText;
-using vz::device::Trace;
 using vz::device::WantsUTF16;
 
 namespace {
@@ -26,7 +35,76 @@ const char* const kNetworkInfoTexts[] = {
     "mMode: Active network connection is named \"mMode\"",
 };
 
+// Sets *to to `from` shifted by `seconds` and prints the result after
+// `label` as two unsigned 32-bit halves, low half first. 0 when either
+// pointer is null.
+int ConvertAndPrint(const char* label, const EI_LargeInteger* from, int64_t seconds,
+                    EI_LargeInteger* to) {
+  if (from == nullptr || to == nullptr) return 0;
+  *to = vz::device::ShiftSeconds(*from, seconds);
+  // The engine relies on this line on standard output.
+  std::printf("%s:%lu %lu\n", label, static_cast<unsigned long>(to->low),
+              static_cast<unsigned long>(static_cast<uint32_t>(to->high)));
+  return 1;
+}
+
+// A date or time text goes through the encoding entry point when the host
+// wants UTF-16, so that entry's trace lines come with it.
+void HandOver(VZ_Object* handle, const std::string& text, EI_ReturnString* result) {
+  WMClientInterface* host = SIInterface::HostOf(handle);
+  if (WantsUTF16(host)) {
+    SIInterface::SI_ConvertCStringToUTF16String(
+        handle, text.c_str(), static_cast<unsigned int>(text.size()), result);
+  } else if (result != nullptr && result->setString != nullptr) {
+    result->setString(result, text.c_str());
+  }
+}
+
 }  // namespace
+
+int SIInterface::SI_GetUTCTimeStamp(VZ_Object*, EI_LargeInteger* now) {
+  if (now == nullptr) return 0;
+  struct timeval clock;
+  gettimeofday(&clock, nullptr);
+  *now = vz::device::FromMilliseconds(static_cast<int64_t>(clock.tv_sec) * 1000 +
+                                      clock.tv_usec / 1000);
+  return 1;
+}
+
+int SIInterface::SI_ConvertUTCToLocalTime(VZ_Object*, const EI_LargeInteger* utc,
+                                          EI_LargeInteger* local) {
+  return ConvertAndPrint("utc to local", utc, secDiffFromUTC, local);
+}
+
+int SIInterface::SI_ConvertLocalToUTCTime(VZ_Object*, const EI_LargeInteger* local,
+                                          EI_LargeInteger* utc) {
+  return ConvertAndPrint("local to utc", local, -static_cast<int64_t>(secDiffFromUTC), utc);
+}
+
+int SIInterface::SI_FormatDate(VZ_Object* handle, const EI_LargeInteger* time, unsigned long flags,
+                               EI_ReturnString* result) {
+  Trace(HostOf(handle), "SI_FormatDate\r\n");
+  std::string text;
+  if (!vz::device::FormatDate(time, flags, &text)) return 0;
+  HandOver(handle, text, result);
+  return 1;
+}
+
+int SIInterface::SI_FormatTimeOfDay(VZ_Object* handle, const EI_LargeInteger* time, unsigned long,
+                                    EI_ReturnString* result) {
+  Trace(HostOf(handle), "SI_FormatTimeOfDay\r\n");
+  std::string text;
+  if (!vz::device::FormatTimeOfDay(time, &text)) return 0;
+  HandOver(handle, text, result);
+  return 1;
+}
+
+int SIInterface::SI_Launch(VZ_Object* handle, unsigned short count, const EI_Text** arguments,
+                           EI_PlayerEventInfo*, short) {
+  Trace(HostOf(handle), "SI_Launch\r\n");
+  if (count == 0 || arguments == nullptr) return 0;
+  return vz::device::StartProgram(vz::device::LaunchArguments(count, arguments)) ? 1 : 0;
+}
 
 int SIInterface::SI_GetDeviceCapabilities(VZ_Object* handle) {
   WMClientInterface* host = HostOf(handle);

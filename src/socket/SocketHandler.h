@@ -9,6 +9,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "socket/DescriptorListener.h"
 #include "vorazaduz/Engine.h"
 #include "vorazaduz/GenTimer.h"
 #include "vorazaduz/Sockets.h"
@@ -18,7 +19,7 @@ namespace vz {
 
 class LinuxSocket;
 
-class SocketHandler : public GenTimerListener {
+class SocketHandler : public GenTimerListener, public DescriptorListener {
  public:
   // Socket status codes of the engine's socketStatus callback.
   enum { kStatusConnected = 0, kStatusClosed = 1, kStatusFailed = 2 };
@@ -42,9 +43,8 @@ class SocketHandler : public GenTimerListener {
   int SendData(unsigned long socket, const unsigned char* data, int length);
   void CloseSocket(unsigned long socket);
 
-  // Called by a socket just before it closes its descriptor, and just after.
-  void ForgetDescriptor(int fd);
-  void ResolveMaxSocketFD();
+  // A socket's descriptor leaves the polled set just before it is closed.
+  void DescriptorClosing(int fd) override;
 
  private:
   using SocketList = std::list<std::unique_ptr<LinuxSocket>>;
@@ -58,7 +58,6 @@ class SocketHandler : public GenTimerListener {
   void ReceiveData(unsigned long socket, char* data, int length);
   void NotifyResolvedAddress(unsigned long socket, EI_IpInfo* info);
   void RemoveSocket(unsigned long socket);
-  EI_SocketCallbacks* Callbacks(VZ_Object** handle) const;
 
   WMClientInterface* m_host;
   SocketList m_sockets;  // in opening order

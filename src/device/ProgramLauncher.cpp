@@ -1,6 +1,5 @@
-// SI_Launch: starts a program with the engine's arguments. The program is
-// executed directly (execv), never through a shell, so no argument is ever
-// interpreted.
+#include "device/ProgramLauncher.h"
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,30 +7,24 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
-#include "si/DeviceServices.h"
 #include "vorazaduz/Text.h"
 
-using namespace vz;
+namespace vz {
+
+namespace device {
 
 namespace {
 
-// A new zero-terminated copy of the argument's first `length` characters,
-// narrowed to 8 bits (the low byte of each unit) when it is UTF-16. The copy
-// ends early where the text ends: at a zero byte, or at a unit whose low
-// byte is zero. Nothing past the `length` characters is read, so a text
-// without a terminator is safe too. Null for a missing argument.
-char* CopyArgument(const EI_Text* text) {
-  if (text == nullptr || text->characters == nullptr) return nullptr;
-  const size_t limit = text->length > 0 ? static_cast<size_t>(text->length) : 0;
-  const auto* bytes = static_cast<const unsigned char*>(text->characters);
-  const size_t step = text->encoding == 2 ? 2 : 1;  // UTF-16 units are little-endian
-  size_t count = 0;
-  while (count < limit && bytes[count * step] != 0) ++count;
-  char* copy = new char[count + 1];
-  for (size_t i = 0; i < count; ++i) copy[i] = static_cast<char>(bytes[i * step]);
-  copy[count] = '\0';
+bool IsPresent(const EI_Text* text) { return text != nullptr && text->characters != nullptr; }
+
+std::string NarrowArgument(const EI_Text& text) {
+  const size_t limit = text.length > 0 ? static_cast<size_t>(text.length) : 0;
+  const auto* bytes = static_cast<const unsigned char*>(text.characters);
+  const size_t step = text.encoding == 2 ? 2 : 1;  // UTF-16 units are little-endian
+  std::string copy;
+  for (size_t i = 0; i < limit && bytes[i * step] != 0; ++i)
+    copy.push_back(static_cast<char>(bytes[i * step]));
   return copy;
 }
 
@@ -56,7 +49,7 @@ const size_t kFailureBytes = 1 + sizeof(int);
 // The first child hands the program to a grandchild and leaves at once: the
 // caller reaps it straight away, and the orphaned program is reaped by the
 // system when it ends, so no launch leaves a zombie behind.
-[[noreturn]] void StartProgram(int readEnd, int writeEnd, char* const* argv) {
+[[noreturn]] void RunInChild(int readEnd, int writeEnd, char* const* argv) {
   close(readEnd);
   pid_t program = _Fork();
   if (program < 0) ReportFailedStart(writeEnd);
@@ -82,36 +75,38 @@ bool StartFailed(int readEnd, int* error) {
   return got > 0;
 }
 
-void ReleaseVector(std::vector<char*>& argv) {
-  for (char* argument : argv) delete[] argument;
-}
-
 }  // namespace
 
-int SIInterface::SI_Launch(VZ_Object* handle, unsigned short count, const EI_Text** arguments,
-                           EI_PlayerEventInfo*, short) {
-  vz::device::Trace(HostOf(handle), "SI_Launch\r\n");
-  if (count == 0 || arguments == nullptr) return 0;
-  // A null argument leaves its slot null, which ends the vector there.
-  std::vector<char*> argv(count + 1, nullptr);
-  for (unsigned short i = 0; i < count; ++i) argv[i] = CopyArgument(arguments[i]);
+std::vector<std::string> LaunchArguments(unsigned short count, const EI_Text** texts) {
+  std::vector<std::string> arguments;
+  for (unsigned short i = 0; texts != nullptr && i < count && IsPresent(texts[i]); ++i)
+    arguments.push_back(NarrowArgument(*texts[i]));
+  return arguments;
+}
+
+bool StartProgram(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return false;
+  // Built before the fork: the child may only make async-signal-safe calls.
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   int fds[2];
-  if (argv[0] == nullptr || pipe2(fds, O_CLOEXEC) != 0) {
-    ReleaseVector(argv);
-    return 0;
-  }
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
   pid_t child = fork();
-  if (child == 0) StartProgram(fds[0], fds[1], argv.data());
+  if (child == 0) RunInChild(fds[0], fds[1], argv.data());
   close(fds[1]);
   int error = 0;
   bool failed = child < 0 || StartFailed(fds[0], &error);
   close(fds[0]);
   while (child > 0 && waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
   }
-  ReleaseVector(argv);
   if (failed && child > 0) {
     errno = error;
     std::perror("Error:");
   }
-  return failed ? 0 : 1;
+  return !failed;
 }
+
+}  // namespace device
+
+}  // namespace vz

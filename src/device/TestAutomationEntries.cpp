@@ -1,4 +1,5 @@
-// The engine's file-access and test-automation entry points.
+// The engine's test-automation entry points: writing a file the engine
+// names, and reading the automation configuration.
 #include <cstring>
 #include <string>
 
@@ -10,6 +11,7 @@
 using namespace vz;
 
 namespace {
+
 PlatformFile* AsFile(void* file) { return static_cast<PlatformFile*>(file); }
 
 // The file behind a configuration type; empty for a type without one.
@@ -24,60 +26,10 @@ std::string DirectoryPart(const char* path) {
   if (slash == nullptr || slash == path) return std::string();
   return std::string(path, static_cast<size_t>(slash - path));
 }
-}  // namespace
 
-int SIInterface::SI_OpenFile(VZ_Object*, const char* path, EI_FileMode mode, void** out) {
-  return PlatformFile::OpenFile(path, mode, out);
-}
-
-int SIInterface::SI_CloseFile(VZ_Object*, void* file) {
-  if (file == nullptr) return 0;
-  AsFile(file)->CloseFile();
-  return 1;
-}
-
-long SIInterface::SI_ReadFile(VZ_Object*, void* file, unsigned char* buffer, unsigned long n) {
-  return file != nullptr ? static_cast<long>(AsFile(file)->ReadFile(buffer, n)) : 0;
-}
-
-long SIInterface::SI_GetFileSize(VZ_Object*, void* file) {
-  return file != nullptr ? AsFile(file)->GetFileSize() : 0;
-}
-
-short SIInterface::SI_SeekFile(VZ_Object*, void* file, long offset, unsigned short origin) {
-  return file != nullptr ? static_cast<short>(AsFile(file)->SeekFile(offset, origin)) : 0;
-}
-
-int SIInterface::SI_WriteFile(VZ_Object*, const char* path, char* savedPath, int savedPathSize,
-                              const char* data, EI_FileMode mode, int dataSize) {
-  if (path == nullptr) return 0;
-  std::string directory = DirectoryPart(path);
-  if (!directory.empty()) FileOperations::MakeDir(directory.c_str());
-  void* opened = nullptr;
-  if (PlatformFile::OpenFile(path, mode, &opened) != 1) return 0;
-  PlatformFile* file = AsFile(opened);
-  if (data != nullptr && dataSize > 0)
-    file->WriteFile(reinterpret_cast<const unsigned char*>(data), static_cast<unsigned long>(dataSize));
-  if (savedPath != nullptr && savedPathSize > 0)
-    std::strncpy(savedPath, path, static_cast<size_t>(savedPathSize));
-  file->CloseFile();
-  return 0;
-}
-
-int SIInterface::SI_GetAutomationConfigurationContent(VZ_Object*, char** content, int* size,
-                                                      EI_ConfigurationFileType type) {
-  if (size == nullptr) return 0;
-  if (type == 0) {
-    *size = 0;
-    return 0;
-  }
-  std::string path = ConfigurationPath(type);
-  void* opened = nullptr;
-  if (path.empty() || PlatformFile::OpenFile(path.c_str(), 0, &opened) != 1) {
-    if (content == nullptr) *size = 0;
-    return *size;
-  }
-  PlatformFile* file = AsFile(opened);
+// Copies the open configuration `file` into the caller's buffer of *size
+// bytes (plus its NUL) and closes it; the result is the entry's.
+int CopyConfiguration(PlatformFile* file, char** content, int* size) {
   long fileSize = file->GetFileSize();
   if (content == nullptr) {
     *size = static_cast<int>(fileSize < 0 ? 0 : fileSize);
@@ -102,4 +54,38 @@ int SIInterface::SI_GetAutomationConfigurationContent(VZ_Object*, char** content
     *size = static_cast<int>(fileSize);
   }
   return *size;
+}
+
+}  // namespace
+
+int SIInterface::SI_WriteFile(VZ_Object*, const char* path, char* savedPath, int savedPathSize,
+                              const char* data, EI_FileMode mode, int dataSize) {
+  if (path == nullptr) return 0;
+  std::string directory = DirectoryPart(path);
+  if (!directory.empty()) FileOperations::MakeDir(directory.c_str());
+  void* opened = nullptr;
+  if (PlatformFile::OpenFile(path, mode, &opened) != 1) return 0;
+  PlatformFile* file = AsFile(opened);
+  if (data != nullptr && dataSize > 0)
+    file->WriteFile(reinterpret_cast<const unsigned char*>(data), static_cast<unsigned long>(dataSize));
+  if (savedPath != nullptr && savedPathSize > 0)
+    std::strncpy(savedPath, path, static_cast<size_t>(savedPathSize));
+  file->CloseFile();
+  return 0;  // the engine relies on 0 after a write that succeeded too
+}
+
+int SIInterface::SI_GetAutomationConfigurationContent(VZ_Object*, char** content, int* size,
+                                                      EI_ConfigurationFileType type) {
+  if (size == nullptr) return 0;
+  if (type == 0) {
+    *size = 0;
+    return 0;
+  }
+  std::string path = ConfigurationPath(type);
+  void* opened = nullptr;
+  if (path.empty() || PlatformFile::OpenFile(path.c_str(), 0, &opened) != 1) {
+    if (content == nullptr) *size = 0;
+    return *size;
+  }
+  return CopyConfiguration(AsFile(opened), content, size);
 }

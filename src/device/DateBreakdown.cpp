@@ -1,4 +1,4 @@
-#include "si/DateBreakdown.h"
+#include "device/DateBreakdown.h"
 
 namespace vz {
 

@@ -1,4 +1,4 @@
-#include "net/LinuxSocket.h"
+#include "socket/LinuxSocket.h"
 
 #include <arpa/inet.h>
 #include <errno.h>
@@ -9,10 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-
-#include "net/SocketHandler.h"
 
 namespace vz {
 
@@ -42,31 +39,42 @@ bool ParseDottedIPv4(const char* text, unsigned char octets[4]) {
   return *p == '\0';
 }
 
-LinuxSocket::LinuxSocket(SocketHandler* owner)
+LinuxSocket::LinuxSocket(DescriptorListener* listener)
     : m_state(kConnecting),
       m_connectResult(0),
       m_sendPending(false),
-      m_owner(owner),
+      m_listener(listener),
       m_fd(socket(AF_INET, SOCK_STREAM, 0)),
       m_port(0xFFFF),
       m_reportAddress(false),
-      m_ipInfo(nullptr),
       m_connectStart(0) {
   if (m_fd < 0) m_state = kFailed;
 }
 
+LinuxSocket::LinuxSocket(DescriptorListener* listener, int connectedFd)
+    : m_state(kConnected),
+      m_connectResult(1),
+      m_sendPending(false),
+      m_listener(listener),
+      m_fd(connectedFd),
+      m_port(0xFFFF),
+      m_reportAddress(false),
+      m_connectStart(0) {}
+
 LinuxSocket::~LinuxSocket() {
   if (m_fd >= 0) Close();
-  std::free(m_ipInfo);
 }
 
-int LinuxSocket::Connect(const char* host, int port) {
+void LinuxSocket::StartAddressRecord(unsigned short port) {
+  m_port = port;
+  m_ipInfo = std::make_unique<EI_IpInfo>();
+}
+
+int LinuxSocket::Connect(const char* host, int port, bool reportAddress) {
   m_port = static_cast<unsigned short>(port);
   m_connectResult = 0;
-  if (m_reportAddress) {
-    std::free(m_ipInfo);
-    m_ipInfo = static_cast<EI_IpInfo*>(std::calloc(1, sizeof(EI_IpInfo)));
-  }
+  m_reportAddress = reportAddress;
+  if (m_reportAddress) StartAddressRecord(m_port);
   if (m_fd >= 0) {
     in_addr_t address = host != nullptr ? inet_addr(host) : INADDR_NONE;
     // A dotted address is used as it is; the address record stays zero.
@@ -99,10 +107,8 @@ int LinuxSocket::ConnectByName(const char* host) {
   std::memcpy(&address, entry->h_addr_list[0], sizeof(address));
   if (m_ipInfo != nullptr) {
     char text[INET_ADDRSTRLEN];
-    if (inet_ntop(AF_INET, &address, text, sizeof(text)) == nullptr || !FillIpFromString(text)) {
-      std::free(m_ipInfo);
-      m_ipInfo = nullptr;
-    }
+    if (inet_ntop(AF_INET, &address, text, sizeof(text)) == nullptr || !FillIpFromString(text))
+      m_ipInfo.reset();
   }
   return ConnectByAddress(address.s_addr);
 }
@@ -175,11 +181,9 @@ int LinuxSocket::Receive(char* buffer, int size) {
 int LinuxSocket::Close() {
   int result = 1;
   if (m_fd >= 0) {
-    // The bit leaves the set while the number still names this descriptor.
-    if (m_owner != nullptr) m_owner->ForgetDescriptor(m_fd);
+    if (m_listener != nullptr) m_listener->DescriptorClosing(m_fd);
     result = close(m_fd) == 0 ? 1 : 0;
     m_fd = -1;
-    if (m_owner != nullptr) m_owner->ResolveMaxSocketFD();
   }
   m_state = kClosed;
   return result;
@@ -188,11 +192,29 @@ int LinuxSocket::Close() {
 int LinuxSocket::FillIpFromString(const char* text) {
   unsigned char octets[4];
   if (m_ipInfo == nullptr || !ParseDottedIPv4(text, octets)) return 0;
-  std::memset(m_ipInfo, 0, sizeof(*m_ipInfo));
+  *m_ipInfo = EI_IpInfo{};
   std::memcpy(m_ipInfo->address, octets, sizeof(octets));
   m_ipInfo->zero = 0;
   m_ipInfo->port = m_port;
   return 1;
+}
+
+void LinuxSocket::MarkConnected() {
+  if (m_state == kConnecting) m_state = kConnected;
+}
+
+bool LinuxSocket::ConnectWaitExpired(unsigned long now, unsigned long limitMs) {
+  if (m_connectStart == 0) {
+    m_connectStart = now;
+    return false;
+  }
+  return now - m_connectStart > limitMs;
+}
+
+int LinuxSocket::ReleaseDescriptor() {
+  int fd = m_fd;
+  m_fd = -1;
+  return fd;
 }
 
 void LinuxSocket::DropSendQueue() {

@@ -2,22 +2,26 @@
 // host or to a callback the host stored.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "android/log.h"
-#include "si/DeviceServices.h"
+#include "si/SIInterface.h"
 #include "util/Settings.h"
+#include "util/Trace.h"
 
 using namespace vz;
 
-using vz::device::Trace;
-
 namespace {
+
+struct FileCloser {
+  void operator()(FILE* file) const { std::fclose(file); }
+};
 
 // The engine's debug log file, written only when the setting VZ_DEBUG_FILE
 // names one. Engine thread only.
 bool s_debugOff = false;  // set for good once the file is found switched off or unopenable
-FILE* s_debugFile = nullptr;
+std::unique_ptr<FILE, FileCloser> s_debugFile;
 
 }  // namespace
 
@@ -31,16 +35,16 @@ int SIInterface::SI_GetURL(VZ_Object* handle, EI_GetURLCallInfo* info) {
 
 void SIInterface::SI_Debug(VZ_Object*, const char* message, long) {
   if (s_debugOff || message == nullptr) return;
-  if (s_debugFile == nullptr) {
+  if (!s_debugFile) {
     std::string path = vz::settings::Get("VZ_DEBUG_FILE");
-    s_debugFile = path.empty() ? nullptr : std::fopen(path.c_str(), "w");
-    if (s_debugFile == nullptr) {
+    if (!path.empty()) s_debugFile.reset(std::fopen(path.c_str(), "w"));
+    if (!s_debugFile) {
       s_debugOff = true;
       return;
     }
   }
-  std::fprintf(s_debugFile, "%s\n", message);
-  std::fflush(s_debugFile);
+  std::fprintf(s_debugFile.get(), "%s\n", message);
+  std::fflush(s_debugFile.get());
 }
 
 void SIInterface::SI_NotifyError(VZ_Object* handle, short code) {

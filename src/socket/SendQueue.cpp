@@ -1,4 +1,4 @@
-#include "net/SendQueue.h"
+#include "socket/SendQueue.h"
 
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -29,6 +29,8 @@ bool SendQueue::Reserve(size_t needed) {
   if (needed <= m_capacity) return true;
   size_t capacity = m_capacity != 0 ? m_capacity : kFirstRing;
   while (capacity < needed) capacity *= 2;
+  // nothrow: the size comes from the engine's sends, and one too large for
+  // memory is refused (Append returns false), not fatal.
   std::unique_ptr<unsigned char[]> ring(new (std::nothrow) unsigned char[capacity]);
   if (!ring) return false;
   size_t first = m_size < m_capacity - m_head ? m_size : m_capacity - m_head;
