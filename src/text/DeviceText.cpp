@@ -47,7 +47,7 @@ UnixFont* LayoutRun(UnixFont* selected, UnixFont* fallback, const EI_Text* text,
   *width = selected->Layout(units, text->length, pointSize, angle);
   // FontFreeType is the only kind of font; the fallback takes the whole run,
   // fonts are not mixed within one.
-  if (!static_cast<FontFreeType*>(selected)->m_allGlyphsFound && fallback != nullptr) {
+  if (!static_cast<FontFreeType*>(selected)->AllGlyphsFound() && fallback != nullptr) {
     *width = fallback->Layout(units, text->length, pointSize, angle);
     return fallback;
   }
