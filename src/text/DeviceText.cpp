@@ -13,6 +13,8 @@ namespace vz {
 
 char* UTF16ToChar(const char* text, int length) {
   if (text == nullptr || length < 0) length = 0;
+  // The engine gives the length: a name too long to copy fails its font,
+  // not the process.
   char* out = new (std::nothrow) char[static_cast<size_t>(length) + 1];
   if (out == nullptr) return nullptr;
   for (int i = 0; i < length; ++i) out[i] = text[2 * static_cast<size_t>(i)];
