@@ -15,6 +15,27 @@ namespace {
 const unsigned short kFallbackValue0 = 0;
 const unsigned short kFallbackValue1 = 35;
 
+// Opens the private font file for the source unless it is open; its size and
+// kind are learnt whenever the file opens, so a source whose file appeared
+// only after its creation reads it like any other.
+bool OpenFontFile(EI_FontSource* source) {
+  if (source->file != nullptr) return true;
+  std::string path = vz::settings::Get("VZ_PLAYER_DATA_DIR") + "/font.otf";
+  if (!PlatformFile::OpenFile(path.c_str(), 0, &source->file)) return false;
+  long size = static_cast<PlatformFile*>(source->file)->GetFileSize();
+  source->fileSize = size > 0 ? static_cast<uint32_t>(size) : 0;
+  FontSourceInternalData header;
+  read_header(&header, source, 0);
+  source->collection = header.tableDirOffset != 0 ? 1 : 0;
+  return true;
+}
+
+// Closes the source's file and deletes the source SI_NewFontSource made.
+void FreeSource(EI_FontSource* source) {
+  if (source->file != nullptr) static_cast<PlatformFile*>(source->file)->CloseFile();
+  delete source;
+}
+
 }  // namespace
 
 int SIInterface::SI_NewFontSource(VZ_Object* handle, EI_FontInfo* info, EI_FontSource** source) {
@@ -25,12 +46,11 @@ int SIInterface::SI_NewFontSource(VZ_Object* handle, EI_FontInfo* info, EI_FontS
     return 0;
   // Handed to the engine, which gives it back through SI_FreeFontSource.
   auto* made = new EI_FontSource{{0, 1, 0, 0}, nullptr, 0, 0};
-  if (SI_StartFontAccess(handle, made)) {
+  if (OpenFontFile(made)) {
     FontSourceInternalData header;
     read_header(&header, made, 0);
-    SI_EndFontAccess(handle, made);
     if (header.numFonts == 0) {
-      SI_FreeFontSource(handle, made);
+      FreeSource(made);
       return 0;
     }
   }
@@ -52,17 +72,7 @@ int SIInterface::SI_CopyOTFontData(VZ_Object* handle, EI_FontSource* source, int
 
 int SIInterface::SI_StartFontAccess(VZ_Object* handle, EI_FontSource* source) {
   if (source == nullptr) return 0;
-  if (source->file != nullptr) return 1;
-  std::string path = vz::settings::Get("VZ_PLAYER_DATA_DIR") + "/font.otf";
-  if (!PlatformFile::OpenFile(path.c_str(), 0, &source->file)) return 0;
-  // Size and kind are learnt whenever the file opens, so a source whose file
-  // appeared only after its creation reads it like any other.
-  long size = static_cast<PlatformFile*>(source->file)->GetFileSize();
-  source->fileSize = size > 0 ? static_cast<uint32_t>(size) : 0;
-  FontSourceInternalData header;
-  read_header(&header, source, 0);
-  source->collection = header.tableDirOffset != 0 ? 1 : 0;
-  return 1;
+  return OpenFontFile(source) ? 1 : 0;
 }
 
 int SIInterface::SI_EndFontAccess(VZ_Object* handle, EI_FontSource* source) {
@@ -70,9 +80,7 @@ int SIInterface::SI_EndFontAccess(VZ_Object* handle, EI_FontSource* source) {
 }
 
 int SIInterface::SI_FreeFontSource(VZ_Object* handle, EI_FontSource* source) {
-  if (source == nullptr) return 1;
-  if (source->file != nullptr) static_cast<PlatformFile*>(source->file)->CloseFile();
-  delete source;  // made by SI_NewFontSource and owned by the engine until now
+  if (source != nullptr) FreeSource(source);  // the engine's since SI_NewFontSource
   return 1;
 }
 
