@@ -4,6 +4,7 @@
 
 #include "android/log.h"
 #include "si/SIInterface.h"
+#include "util/Trace.h"
 #include "video/VideoDecoders.h"
 
 using namespace vz;
@@ -102,7 +103,6 @@ void SIInterface::SI_NativeVideoDestroyDecompressor(VZ_Object*,
 }
 
 int SIInterface::SI_FLVStatus(VZ_Object* handle, short, const char*) {
-  WMClientInterface* host = HostOf(handle);
-  if (host != nullptr) host->logMessage("SI_FLVStatus\r\n");
+  Trace(HostOf(handle), "SI_FLVStatus\r\n");
   return 1;
 }
