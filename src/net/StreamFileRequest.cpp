@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "util/StringHelpers.h"
 
@@ -54,9 +55,9 @@ bool StreamFileRequest::QueryHeader() {
     std::perror("StreamFileRequest :: QueryHeader .. Failed");
     return false;
   }
-  char** values = new char*[kStreamHeaderCount]();
-  values[2] = CreateStr(std::to_string(static_cast<long long>(info.st_size)).c_str());
-  SetHeaderSet(values);
+  StreamHeaderValues values;
+  values[2].reset(CreateStr(std::to_string(static_cast<long long>(info.st_size)).c_str()));
+  SetHeaderSet(std::move(values));
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "android/log.h"
 #include "net/StreamText.h"
@@ -364,10 +365,11 @@ void StreamNetRequest::SetHeaderValues(long status) {
   ClearAfterRefusedAttempt();
   m_headerStatus = status;
   const char* text = m_headerText.c_str();
-  char** values = new char*[kStreamHeaderCount];
-  for (int i = 0; i < kStreamHeaderCount; ++i) values[i] = ExtractHeader(text, kStreamHeaderNames[i]);
-  SetHeaderSet(values);
-  if (values[2] != nullptr) m_contentLength = ParseContentLength(values[2]);
+  StreamHeaderValues values;
+  for (int i = 0; i < kStreamHeaderCount; ++i) values[i].reset(ExtractHeader(text, kStreamHeaderNames[i]));
+  SetHeaderSet(std::move(values));
+  const char* length = Headers().values[2];
+  if (length != nullptr) m_contentLength = ParseContentLength(length);
   char* effective = nullptr;
   if (m_curl != nullptr && curl_easy_getinfo(m_curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
       effective != nullptr && FinalURL() != nullptr)

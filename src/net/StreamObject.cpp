@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "net/StreamFileRequest.h"
 #include "net/StreamNetRequest.h"
@@ -20,13 +21,7 @@ namespace {
 // listener's link after TimerTick returns, so such a registry cannot be
 // freed before the engine thread has left that tick; any later point on the
 // engine thread will do.
-struct RetiredRegistries {
-  ~RetiredRegistries() {
-    for (StreamObject* registry : list) delete registry;
-  }
-  std::vector<StreamObject*> list;  // engine thread
-};
-RetiredRegistries s_retired;
+std::vector<std::unique_ptr<StreamObject>> s_retired;  // engine thread
 
 // The kind of request for the URL's scheme, or null for an unknown scheme.
 std::unique_ptr<StreamRequest> CreateRequest(VZ_Object* engine, EI_URLStreamInfo* info,
@@ -54,31 +49,25 @@ StreamObject::~StreamObject() { Cleanup(); }
 
 // A registry kept past its release no longer calls the host, which may be
 // gone by the time the registry's last workers finish.
-void StreamObject::Destroy(StreamObject* registry) {
-  if (registry == nullptr) return;
-  if (registry->m_tickDepth == 0) {
-    delete registry;
-    return;
-  }
+void StreamObject::Destroy(StreamObject* released) {
+  std::unique_ptr<StreamObject> registry(released);
+  if (registry == nullptr || registry->m_tickDepth == 0) return;
   registry->Cleanup();
   {
     MPLock hold(registry->m_lock);
     registry->m_host = nullptr;
   }
-  s_retired.list.push_back(registry);
+  s_retired.push_back(std::move(registry));
 }
 
 // A new registry may be made from inside a retired one's tick; that one
 // waits for a later turn.
 void StreamObject::DeleteRetired() {
-  std::vector<StreamObject*>& list = s_retired.list;
-  for (size_t i = 0; i < list.size();) {
-    if (list[i]->m_tickDepth != 0) {
+  for (size_t i = 0; i < s_retired.size();) {
+    if (s_retired[i]->m_tickDepth != 0)
       ++i;
-      continue;
-    }
-    delete list[i];
-    list.erase(list.begin() + static_cast<long>(i));
+    else
+      s_retired.erase(s_retired.begin() + static_cast<long>(i));
   }
 }
 

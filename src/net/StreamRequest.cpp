@@ -1,5 +1,7 @@
 #include "net/StreamRequest.h"
 
+#include <utility>
+
 #include "util/StringHelpers.h"
 
 namespace vz {
@@ -17,41 +19,20 @@ StreamRequest::StreamRequest(VZ_Object* engine, EI_URLStreamInfo* info, unsigned
       m_path(CreateStr(info != nullptr ? info->path : nullptr)),
       m_id(id) {}
 
-StreamRequest::~StreamRequest() {
-  ReleaseHeaderSet();
-  delete[] m_finalURL;
-  delete[] m_path;
-  delete[] m_url;
-}
+StreamRequest::~StreamRequest() = default;
 
-void StreamRequest::ReplacePath(const char* path) {
-  delete[] m_path;
-  m_path = CreateStr(path);
-}
+void StreamRequest::ReplacePath(const char* path) { m_path.reset(CreateStr(path)); }
 
-void StreamRequest::ReplaceURL(const char* url) {
-  delete[] m_url;
-  m_url = CreateStr(url);
-}
+void StreamRequest::ReplaceURL(const char* url) { m_url.reset(CreateStr(url)); }
 
-void StreamRequest::ReplaceFinalURL(const char* url) {
-  delete[] m_finalURL;
-  m_finalURL = CreateStr(url);
-}
+void StreamRequest::ReplaceFinalURL(const char* url) { m_finalURL.reset(CreateStr(url)); }
 
-void StreamRequest::SetHeaderSet(char** values) {
-  ReleaseHeaderSet();
+void StreamRequest::SetHeaderSet(StreamHeaderValues values) {
+  m_headerValues = std::move(values);
+  for (int i = 0; i < kStreamHeaderCount; ++i) m_headerPointers[i] = m_headerValues[i].get();
   m_headers.count = kStreamHeaderCount;
   m_headers.names = kStreamHeaderNames;
-  m_headers.values = values;
-}
-
-void StreamRequest::ReleaseHeaderSet() {
-  if (m_headers.values != nullptr) {
-    for (int i = 0; i < kStreamHeaderCount; ++i) delete[] m_headers.values[i];
-    delete[] m_headers.values;
-  }
-  m_headers.values = nullptr;
+  m_headers.values = m_headerPointers.data();
 }
 
 // The engine's stream callbacks, or null when the handle lacks them.
@@ -96,7 +77,7 @@ void StreamRequest::ReportFinalURL(int urlClass) {
   EI_URLStreamCallbacks* callbacks = EngineCallbacks();
   if (m_finalURL != nullptr && callbacks != nullptr && callbacks->urlStreamFinalURL != nullptr) {
     m_inCallback = 1;
-    callbacks->urlStreamFinalURL(m_engine, m_id, m_finalURL, m_urlClass);
+    callbacks->urlStreamFinalURL(m_engine, m_id, m_finalURL.get(), m_urlClass);
     m_inCallback = 0;
   }
   if (m_state == kStreamAccepted) m_state = kStreamTransferring;

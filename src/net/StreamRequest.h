@@ -31,6 +31,9 @@
 // Fields that a network worker also touches are guarded by the registry's
 // lock (the tick holds it for its whole pass); the others belong to the
 // engine thread.
+#include <array>
+#include <memory>
+
 #include "net/RequestRegistry.h"
 #include "vorazaduz/Engine.h"
 #include "vorazaduz/Streams.h"
@@ -55,6 +58,9 @@ enum BufferState {
 
 // The nine header names every request reports, in order.
 extern const char* const kStreamHeaderNames[kStreamHeaderCount];
+
+// The values of the nine headers (null where a header is absent).
+using StreamHeaderValues = std::array<std::unique_ptr<char[]>, kStreamHeaderCount>;
 
 class StreamRequest {
  public:
@@ -95,7 +101,7 @@ class StreamRequest {
   void Release();
 
   unsigned short Id() const { return m_id; }
-  const char* Path() const { return m_path; }
+  const char* Path() const { return m_path.get(); }
   int State() const { return m_state; }
   int BufferState() const { return m_bufferState; }
   bool InCallback() const { return m_inCallback != 0; }
@@ -103,7 +109,7 @@ class StreamRequest {
   bool IsDiscarded() const { return m_discarded != 0; }
   bool IsHeldForSeeking() const { return m_closeDeferred != 0; }
   bool HeadersReady() const { return m_headersReady != 0; }
-  const char* FinalURL() const { return m_finalURL; }
+  const char* FinalURL() const { return m_finalURL.get(); }
   int URLClass() const { return m_urlClass; }
   int ResultCode() const { return m_resultCode; }
   const StreamHeaderSet& Headers() const { return m_headers; }
@@ -126,33 +132,36 @@ class StreamRequest {
   void ReplacePath(const char* path);
   void ReplaceURL(const char* url);
   void ReplaceFinalURL(const char* url);
-  const char* URL() const { return m_url; }
+  const char* URL() const { return m_url.get(); }
   void MarkHeadersReady() { m_headersReady = 1; }
   bool WasOpened() const { return m_opened != 0; }
   void MarkCancelled() { m_cancelled = 1; }
   void EndHoldForSeeking() { m_closeDeferred = 0; }
-  // Replaces the header set with nine values (ownership passes to the set).
-  void SetHeaderSet(char** values);
+  // Replaces the values of the header set the engine is shown.
+  void SetHeaderSet(StreamHeaderValues values);
 
  private:
   friend class StreamRequestProbe;  // stages states without a transfer
 
-  void ReleaseHeaderSet();
   EI_URLStreamCallbacks* EngineCallbacks() const;
 
   RequestRegistry* m_registry;
   VZ_Object* m_engine;
   StreamRequest* m_next = nullptr;  // guarded by the lock
-  char* m_path;
-  char* m_url = nullptr;  // guarded by the lock
+  std::unique_ptr<char[]> m_path;
+  std::unique_ptr<char[]> m_url;  // guarded by the lock
   int m_state = kStreamCreated;  // guarded by the lock
   int m_bufferState = kBufferNone;  // guarded by the lock
   EI_NetworkBufferInfo* m_engineBuffer = nullptr;  // guarded by the lock
   unsigned short m_id;
-  StreamHeaderSet m_headers{0, nullptr, nullptr};  // guarded by the lock
+  // Guarded by the lock: the set the engine is shown (no values until the
+  // headers are known), pointing into the two arrays below.
+  StreamHeaderSet m_headers{0, nullptr, nullptr};
+  StreamHeaderValues m_headerValues;
+  std::array<char*, kStreamHeaderCount> m_headerPointers{};
   int m_resultCode = 401;  // guarded by the lock
   int m_inCallback = 0;  // engine thread
-  char* m_finalURL = nullptr;  // guarded by the lock
+  std::unique_ptr<char[]> m_finalURL;  // guarded by the lock
   unsigned short m_refCount = 0;  // guarded by the lock
   int m_headersReady = 0;  // guarded by the lock
   unsigned char m_opened = 0;  // guarded by the lock

@@ -19,19 +19,18 @@ const long kMaxRedirects = 30;
 const long kReceiveBufferSize = 256 * 1024;
 const long kDefaultConnectTimeout = 30;
 
-char* DecodedCopy(const char* text) {
+std::unique_ptr<char[]> DecodedCopy(const char* text) {
   if (text == nullptr) return nullptr;
-  char* copy = new char[std::strlen(text) + 1];
-  DecodeUrlEscapes(copy, text);
+  auto copy = std::make_unique<char[]>(std::strlen(text) + 1);
+  DecodeUrlEscapes(copy.get(), text);
   return copy;
 }
 
 // The POST body followed by one zero byte; null without a body.
-unsigned char* BodyCopy(const unsigned char* body, unsigned int length) {
+std::unique_ptr<unsigned char[]> BodyCopy(const unsigned char* body, unsigned int length) {
   if (body == nullptr || length == 0) return nullptr;
-  unsigned char* copy = new unsigned char[length + 1];
-  std::memcpy(copy, body, length);
-  copy[length] = 0;
+  auto copy = std::make_unique<unsigned char[]>(length + 1);
+  std::memcpy(copy.get(), body, length);
   return copy;
 }
 
