@@ -56,12 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   info.path = "/";
   {
     StreamNetRequest request(nullptr, &info, 1, &registry);
-    request.m_headerText = new StreamHeaderText{new char[1]{'\0'}, 0};
+    request.BeginHeaderBlock();
     FeedLines(request, block);
-    if (request.m_headers.count != kStreamHeaderCount) std::abort();
-    std::string collected = request.m_headerText->text;
+    if (request.Headers().count != kStreamHeaderCount) std::abort();
+    std::string collected = request.HeaderText();
     for (int i = 0; i < kStreamHeaderCount; ++i)
-      CheckValue(collected, kStreamHeaderNames[i], request.m_headers.values[i]);
+      CheckValue(collected, kStreamHeaderNames[i], request.Headers().values[i]);
   }
   // Any name, even an empty one or one holding a colon or line break.
   std::string text(block.c_str());

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <utility>
 
 #include "util/StringHelpers.h"
 
@@ -18,98 +18,78 @@ const int kReadFailedStatus = 500;
 }  // namespace
 
 StreamFileRequest::StreamFileRequest(VZ_Object* engine, EI_URLStreamInfo* info, unsigned short id,
-                                     StreamObject* owner)
-    : StreamRequest(engine, info, id, owner), m_fd(-1) {}
+                                     RequestRegistry* registry)
+    : StreamRequest(engine, info, id, registry) {}
 
-StreamFileRequest::~StreamFileRequest() {
-  m_state = kStreamClosed;
+StreamFileRequest::~StreamFileRequest() { CloseFile(); }
+
+void StreamFileRequest::CloseFile() {
   if (m_fd >= 0) close(m_fd);
   m_fd = -1;
 }
 
-// The URL's path is used as written (percent escapes stay as they are).
+// The URL's path is used as written (percent escapes stay as they are). A
+// file that opens but cannot be examined leaves the stream waiting in
+// Created, and it is never offered to the engine.
 int StreamFileRequest::Start() {
-  std::string local = std::string("/") + (m_path != nullptr ? m_path : "");
-  delete[] m_path;
-  m_path = CreateStr(local.c_str());
-  m_url = CreateStr(m_path);
-  m_fd = open(m_url, O_RDONLY);
+  std::string local = std::string("/") + (Path() != nullptr ? Path() : "");
+  ReplacePath(local.c_str());
+  ReplaceURL(Path());
+  m_fd = open(URL(), O_RDONLY);
   if (m_fd < 0) {
-    m_result_code = 404;
-    m_state = kStreamClosed;
+    SetResultCode(404);
+    SetState(kStreamClosed);
     return 0;
   }
   if (!QueryHeader()) return 1;
-  m_state = kStreamHeaders;
-  m_bufferState = kBufferFilled;
-  m_finalURL = CreateStr(m_url);
-  if (m_finalURL != nullptr) m_headersReady = 1;
+  SetState(kStreamHeaders);
+  SetBufferState(kBufferFilled);
+  ReplaceFinalURL(URL());
+  if (FinalURL() != nullptr) MarkHeadersReady();
   return 1;
 }
 
-int StreamFileRequest::QueryHeader() {
+bool StreamFileRequest::QueryHeader() {
   struct stat info;
-  if (stat(m_url, &info) != 0) {
+  if (stat(URL(), &info) != 0) {
     std::perror("StreamFileRequest :: QueryHeader .. Failed");
-    return 0;
+    return false;
   }
-  char** values = new char*[kStreamHeaderCount]();
-  values[2] = CreateStr(std::to_string(static_cast<long long>(info.st_size)).c_str());
-  SetHeaderSet(values);
-  return 1;
-}
-
-// A stream the engine accepted without a first buffer waits in state 2; its
-// first buffer starts the reading, as it does for a network stream.
-void StreamFileRequest::LoadBuffer(EI_NetworkBufferInfo* buffer) {
-  if (buffer == nullptr || buffer->data == nullptr) return;
-  m_engineBuffer = buffer;
-  buffer->length = 0;
-  m_bufferState = kBufferWaiting;
-  if (m_state == kStreamHeaders) m_state = kStreamTransferring;
+  StreamHeaderValues values;
+  values[2].reset(CreateStr(std::to_string(static_cast<long long>(info.st_size)).c_str()));
+  SetHeaderSet(std::move(values));
+  return true;
 }
 
 // A read error ends the stream as failed; the engine never sees a negative
 // length.
 void StreamFileRequest::ReadNext() {
-  if (m_engineBuffer == nullptr || m_fd < 0) return;
-  ssize_t count = read(m_fd, m_engineBuffer->data, m_engineBuffer->capacity);
+  EI_NetworkBufferInfo* buffer = EngineBuffer();
+  if (buffer == nullptr || m_fd < 0) return;
+  ssize_t count = read(m_fd, buffer->data, buffer->capacity);
   if (count < 0) {
-    m_engineBuffer->length = 0;
-    m_result_code = kReadFailedStatus;
-    m_state = kStreamFailed;
+    buffer->length = 0;
+    SetResultCode(kReadFailedStatus);
+    SetState(kStreamFailed);
     return;
   }
-  m_engineBuffer->length = static_cast<unsigned int>(count);
+  buffer->length = static_cast<unsigned int>(count);
   if (count == 0) {
-    m_result_code = 200;
-    m_state = kStreamComplete;
-    m_bufferState = kBufferWaiting;
+    SetResultCode(200);
+    SetState(kStreamComplete);
+    SetBufferState(kBufferWaiting);
     return;
   }
-  m_bufferState = kBufferFilled;
-  m_state = kStreamTransferring;
+  SetBufferState(kBufferFilled);
+  SetState(kStreamTransferring);
 }
 
 int StreamFileRequest::Terminate() {
-  if (m_state == kStreamClosed) return 0;
-  if (m_fd >= 0) close(m_fd);
-  m_fd = -1;
-  m_state = kStreamClosed;
-  m_cancelled = 1;
+  if (State() == kStreamClosed) return 0;
+  CloseFile();
+  SetState(kStreamClosed);
+  MarkCancelled();
   return 1;
-}
-
-void StreamFileRequest::DecodeURLToLocal(char* dst, const char* src) {
-  while (*src != '\0') {
-    if (src[0] == '%' && ParseHexChar(src[1]) >= 0 && ParseHexChar(src[2]) >= 0) {
-      *dst++ = static_cast<char>(ParseHexChar(src[1]) * 16 + ParseHexChar(src[2]));
-      src += 3;
-    } else {
-      *dst++ = *src++;
-    }
-  }
-  *dst = '\0';
 }
 
 }  // namespace vz

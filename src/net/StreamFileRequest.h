@@ -8,22 +8,21 @@ namespace vz {
 
 class StreamFileRequest : public StreamRequest {
  public:
-  StreamFileRequest(VZ_Object* engine, EI_URLStreamInfo* info, unsigned short id, StreamObject* owner);
+  StreamFileRequest(VZ_Object* engine, EI_URLStreamInfo* info, unsigned short id,
+                    RequestRegistry* registry);
   ~StreamFileRequest() override;
 
   int Start() override;
-  void Run() override {}
-  void LoadBuffer(EI_NetworkBufferInfo* buffer) override;
   int Terminate() override;
   void ReadNext() override;
-  const char* GetURL() override { return m_url; }
-  int QueryHeader();
 
-  // Copies `src` to `dst` (at least strlen(src) + 1 bytes), turning each "%"
-  // followed by two hex digits into the byte they denote.
-  static void DecodeURLToLocal(char* dst, const char* src);
+ private:
+  // The header set with the file's size as Content-Length; false when the
+  // file cannot be examined.
+  bool QueryHeader();
+  void CloseFile();
 
-  int m_fd;
+  int m_fd = -1;
 };
 
 }  // namespace vz

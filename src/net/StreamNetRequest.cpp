@@ -1,4 +1,6 @@
-// The network worker: one thread per stream, one or more transfer attempts.
+// The network worker: one thread per stream, one or more transfer attempts;
+// the libcurl callbacks that collect headers and body; and the delivery of
+// the body into engine buffers on the engine thread.
 #include "net/StreamNetRequest.h"
 
 #include <unistd.h>
@@ -9,10 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "android/log.h"
-#include "net/StreamFileRequest.h"
-#include "net/StreamObject.h"
 #include "net/StreamText.h"
 #include "util/Settings.h"
 #include "util/StringHelpers.h"
@@ -23,19 +24,14 @@ namespace vz {
 
 namespace {
 
-const char kUserAgent[] =
-    "Mozilla/5.0 (Macintosh; U; Intel Mac OS X 10_5_7; en-us) AppleWebKit/530.17 (KHTML, like "
-    "Gecko) Version/4.0 Safari/530.17";
 const int kMaxForbiddenRetries = 19;
 const int kMaxTimeoutRestarts = 2;
 // Restarts of a failed video-service transfer: bounded, and spaced out so
 // that a server that keeps failing is not hammered.
 const int kMaxFatalRestarts = 5;
 const int kFatalRestartPauseMs = 200;
-const long kMaxRedirects = 30;
-const long kReceiveBufferSize = 256 * 1024;
-const long kDefaultConnectTimeout = 30;
 const long long kDefaultMaxBytes = 512ll << 20;
+const char kTransferEncoding[] = "Transfer-Encoding:";
 
 // The download buffer is indexed by int: no ceiling beyond INT_MAX.
 long long StreamMaxBytes() {
@@ -44,20 +40,16 @@ long long StreamMaxBytes() {
   return bytes < INT_MAX ? bytes : INT_MAX;
 }
 
-char* DecodedCopy(const char* text) {
-  if (text == nullptr) return nullptr;
-  char* copy = new char[std::strlen(text) + 1];
-  StreamFileRequest::DecodeURLToLocal(copy, text);
-  return copy;
-}
+bool IsInterimOrRedirect(long code) { return (code >= 100 && code <= 199) || (code >= 300 && code <= 399); }
 
-// The POST body followed by one zero byte; null without a body.
-unsigned char* BodyCopy(const unsigned char* body, unsigned int length) {
-  if (body == nullptr || length == 0) return nullptr;
-  unsigned char* copy = new unsigned char[length + 1];
-  std::memcpy(copy, body, length);
-  copy[length] = 0;
-  return copy;
+// A Content-Length that is not a non-negative 32-bit number counts as absent.
+int ParseContentLength(const char* text) {
+  if (text == nullptr) return 0;
+  char* end = nullptr;
+  errno = 0;
+  long long value = std::strtoll(text, &end, 10);
+  if (end == text || errno != 0 || value < 0 || value > INT_MAX) return 0;
+  return static_cast<int>(value);
 }
 
 }  // namespace
@@ -69,68 +61,42 @@ struct StreamNetRequest::RunCounters {
 };
 
 StreamNetRequest::StreamNetRequest(VZ_Object* engine, EI_URLStreamInfo* info, unsigned short id,
-                                   StreamObject* owner)
-    : StreamRequest(engine, info, id, owner),
-      m_scheme(CreateStr(info->scheme)),
-      m_host(DecodedCopy(info->host)),
-      m_port(static_cast<unsigned short>(info->port)),
-      m_postData(BodyCopy(info->postData, info->postDataLength)),
-      m_postDataLength(info->postDataLength),
-      m_contentLength(0),
-      m_version(CopyHeaderValue(info->playerVersion)),
-      m_buffer(nullptr),
-      m_bufLen(0),
-      m_bufSent(0),
-      m_bufCapacity(0),
-      m_isAMF(static_cast<unsigned short>(info->isAMF)),
-      m_curl(nullptr),
-      m_windowBytes(0),
-      m_windowStart(0),
-      m_bytesPerSecond(0),
-      m_prebufferFactor(0),
-      m_contentType(CopyHeaderValue(info->contentType)),
-      m_terminate(0),
-      m_running(0),
-      m_prebufferActive(0),
-      m_prebufferThreshold(0),
-      m_isMedia(static_cast<unsigned short>(info->isMedia) != 0 ? 1 : 0),
-      m_clearOnData(0),
-      m_skipBytes(0),
-      m_maxBytes(StreamMaxBytes()) {}
+                                   RequestRegistry* registry)
+    : StreamRequest(engine, info, id, registry),
+      m_options(*info),
+      m_isMedia(static_cast<unsigned short>(info->isMedia) != 0),
+      m_download(StreamMaxBytes()) {}
 
 // Only the last reference destroys a request, and a worker gives its
 // reference back after it has finished with the request, so nothing here
 // needs to wait for the worker.
-StreamNetRequest::~StreamNetRequest() {
-  delete[] m_scheme;
-  delete[] m_host;
-  delete[] m_postData;
-  ReleaseBufferMemory();
-  delete[] m_version;
-  delete[] m_contentType;
-  if (m_headerText != nullptr) delete[] m_headerText->text;
-  delete m_headerText;
-}
+StreamNetRequest::~StreamNetRequest() = default;
+
+// ---- The worker ----
 
 // The worker's reference, its running flag and the registry's worker count
 // are all taken before the thread exists, so no destruction or Cleanup can
 // slip in between creation and the worker's first step.
 int StreamNetRequest::Start() {
-  MPLock hold(m_owner->m_lock);
-  m_prebufferThreshold = 400000;
-  m_prebufferActive = 1;
+  MPLock hold(Registry().Lock());
+  m_pacing.HoldFirstDelivery();
   AddRef();
   m_running = 1;
-  m_owner->WorkerStarting();
-  int error = pthread_create(&m_thread, nullptr, ThreadEntry, static_cast<Thread*>(this));
+  Registry().WorkerStarting();
+  int error = pthread_create(&m_thread, nullptr, WorkerEntry, this);
   if (error == 0) return 1;
   errno = error;
   std::perror("Thread Creation Failed:");
   m_running = 0;
-  m_owner->WorkerNotStarted();
-  m_cancelled = 1;  // SI_OpenURLStream reports 0; the next tick removes it
+  Registry().WorkerNotStarted();
+  MarkCancelled();  // SI_OpenURLStream reports 0; the next tick removes it
   Release();
   return 0;
+}
+
+void* StreamNetRequest::WorkerEntry(void* request) {
+  static_cast<StreamNetRequest*>(request)->Run();
+  return nullptr;
 }
 
 void StreamNetRequest::Run() {
@@ -141,8 +107,8 @@ void StreamNetRequest::Run() {
 }
 
 bool StreamNetRequest::ShouldRun() {
-  MPLock hold(m_owner->m_lock);
-  return !m_owner->m_closing && !m_terminate;
+  MPLock hold(Registry().Lock());
+  return !Registry().IsClosing() && !m_terminate;
 }
 
 // The worker's last action, under the lock: clear the running flag, give
@@ -150,11 +116,11 @@ bool StreamNetRequest::ShouldRun() {
 // registry, which joins the thread later. Nothing of the request is used
 // after the release.
 void StreamNetRequest::FinishRun() {
-  StreamObject* owner = m_owner;
-  MPLock hold(owner->m_lock);
+  RequestRegistry& registry = Registry();
+  MPLock hold(registry.Lock());
   m_running = 0;
   Release();
-  owner->WorkerFinished(pthread_self());
+  registry.WorkerFinished(pthread_self());
 }
 
 StreamNetRequest::Next StreamNetRequest::Attempt(RunCounters& counters) {
@@ -165,118 +131,56 @@ StreamNetRequest::Next StreamNetRequest::Attempt(RunCounters& counters) {
     Fail(CURLE_FAILED_INIT);
     return Next::End;
   }
-  m_requestHeaders = BuildHeaderList();
-  SetOptions(url);
   {
-    MPLock hold(m_owner->m_lock);
-    m_windowStart = getMSec();
+    MPLock hold(Registry().Lock());
+    BeginHeaderBlock();
+  }
+  TransferCallbacks callbacks{&WriteHeader, &StreamCallback, &ProgressCallback, &ConnectedCallback, this};
+  m_options.Apply(m_curl, url, callbacks, m_download.MaxBytes(), m_errorText);
+  {
+    MPLock hold(Registry().Lock());
+    m_pacing.StartRateWindow();
   }
   m_connected = false;
   m_errorText[0] = '\0';
   CURLcode result = curl_easy_perform(m_curl);
   {
-    MPLock hold(m_owner->m_lock);
+    MPLock hold(Registry().Lock());
     if (result == CURLE_OK) OpenWithoutHeaderBlock();
-    curl_easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, nullptr);
-    curl_easy_setopt(m_curl, CURLOPT_HEADERDATA, nullptr);
-    delete[] m_headerText->text;
-    delete m_headerText;
-    m_headerText = nullptr;
+    EndHeaderBlock();
   }
   return OnTransferDone(result, counters, url);
 }
 
 void StreamNetRequest::BuildURL(char* url) {
-  BuildStreamURL(m_scheme, m_host, m_port, m_path, url);
-  MPLock hold(m_owner->m_lock);
-  delete[] m_url;
-  m_url = CreateStr(url);
-  delete[] m_finalURL;
-  m_finalURL = CreateStr(url);
+  m_options.BuildURL(Path(), url);
+  MPLock hold(Registry().Lock());
+  ReplaceURL(url);
+  ReplaceFinalURL(url);
 }
 
-struct curl_slist* StreamNetRequest::BuildHeaderList() const {
-  std::string version = std::string("x-morva-version: ") + (m_version != nullptr ? m_version : "");
-  struct curl_slist* list = curl_slist_append(nullptr, version.c_str());
-  list = curl_slist_append(list, "Accept-Encoding: identity; q=1");
-  // The declared length is the body actually sent: none means 0.
-  std::string length =
-      "Content-length: " + std::to_string(m_postData != nullptr ? m_postDataLength : 0u);
-  if (m_contentType != nullptr) {
-    list = curl_slist_append(list, (std::string("Content-type: ") + m_contentType).c_str());
-    list = curl_slist_append(list, length.c_str());
-  } else if (m_postData != nullptr && m_isAMF) {
-    list = curl_slist_append(list, "Content-type: application/x-amf");
-  } else if (m_postData != nullptr) {
-    list = curl_slist_append(list, "Content-type: application/x-www-form-urlencoded");
-    list = curl_slist_append(list, length.c_str());
-  }
-  return list;
+void StreamNetRequest::BeginHeaderBlock() {
+  m_headerText.clear();
+  m_collectingHeaders = true;
 }
 
-void StreamNetRequest::SetOptions(const char* url) {
-  CURL* c = m_curl;
-  curl_easy_setopt(c, CURLOPT_REFERER, url);  // the request names itself as referrer
-  curl_easy_setopt(c, CURLOPT_URL, url);
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &StreamNetRequest::StreamCallback);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, this);
-  curl_easy_setopt(c, CURLOPT_USERAGENT, kUserAgent);
-  {
-    MPLock hold(m_owner->m_lock);
-    m_headerText = new StreamHeaderText{new char[1]{'\0'}, 0};
-  }
-  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &StreamNetRequest::WriteHeader);
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, this);
-  if (m_postData != nullptr) {
-    curl_easy_setopt(c, CURLOPT_POST, 1L);
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, m_postData);
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, static_cast<long>(m_postDataLength));
-  }
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, m_requestHeaders);
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &StreamNetRequest::ProgressCallback);
-  curl_easy_setopt(c, CURLOPT_XFERINFODATA, this);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  // Larger reads mean fewer write callbacks, each of which takes the lock.
-  curl_easy_setopt(c, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, vz::settings::GetInt("VZ_LOW_SPEED_TIME", 60));
-  // Without a connect limit a listener that never completes the handshake
-  // holds the stream for libcurl's default of 300 s.
-  long connectTimeout = vz::settings::GetInt("VZ_CONNECT_TIMEOUT", kDefaultConnectTimeout);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, connectTimeout > 0 ? connectTimeout : kDefaultConnectTimeout);
-  curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, &StreamNetRequest::ConnectedCallback);
-  curl_easy_setopt(c, CURLOPT_PREREQDATA, this);
-  // An announced length past the ceiling fails before any body arrives;
-  // StreamCallback holds the line for bodies of unknown length.
-  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_maxBytes));
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, m_errorText);
-  // Redirects stay within the three schemes and end after a fixed number,
-  // so a loop fails the stream instead of running for ever.
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp");
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, kMaxRedirects);
-  std::string caFile = vz::settings::Get("VZ_CA_FILE");
-  if (!caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, caFile.c_str());
+// Lock held. Header lines after the transfer are not collected.
+void StreamNetRequest::EndHeaderBlock() {
+  curl_easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, nullptr);
+  curl_easy_setopt(m_curl, CURLOPT_HEADERDATA, nullptr);
+  m_headerText.clear();
+  m_collectingHeaders = false;
 }
 
 void StreamNetRequest::ReleaseTransfer() {
-  curl_slist_free_all(m_requestHeaders);
-  m_requestHeaders = nullptr;
+  m_options.ReleaseHeaders();
   if (m_curl != nullptr) curl_easy_cleanup(m_curl);
   m_curl = nullptr;
 }
 
-std::string StreamNetRequest::FinalURL() {
-  MPLock hold(m_owner->m_lock);
-  return m_finalURL != nullptr ? m_finalURL : "";
-}
-
-void StreamNetRequest::Refuse(int code, const std::string& why) {
-  if (m_refusal != 0) return;
-  m_refusal = code;
-  m_refusalText = why;
+std::string StreamNetRequest::CurrentFinalURL() {
+  MPLock hold(Registry().Lock());
+  return FinalURL() != nullptr ? FinalURL() : "";
 }
 
 // The line names the stream by its engine id so that a host can tie it to
@@ -284,25 +188,25 @@ void StreamNetRequest::Refuse(int code, const std::string& why) {
 void StreamNetRequest::LogFailure(CURLcode result) {
   std::string text;
   {
-    MPLock hold(m_owner->m_lock);
+    MPLock hold(Registry().Lock());
     text = m_refusalText;
   }
   if (text.empty()) text = m_errorText[0] != '\0' ? m_errorText : curl_easy_strerror(result);
-  __android_log_print(ANDROID_LOG_ERROR, "morvastream", "stream %d: %s", m_id, text.c_str());
+  __android_log_print(ANDROID_LOG_ERROR, "morvastream", "stream %d: %s", Id(), text.c_str());
 }
 
 void StreamNetRequest::Fail(int code) {
-  MPLock hold(m_owner->m_lock);
-  if (m_state == kStreamComplete || m_state == kStreamClosed) return;
-  m_state = kStreamFailed;
-  m_result_code = code;
+  MPLock hold(Registry().Lock());
+  if (State() == kStreamComplete || State() == kStreamClosed) return;
+  SetState(kStreamFailed);
+  SetResultCode(code);
 }
 
 // A restarted transfer asks for the resource again from its first byte; the
 // bytes already stored are not stored twice.
 void StreamNetRequest::PrepareRestart() {
-  MPLock hold(m_owner->m_lock);
-  m_skipBytes = m_bufLen;
+  MPLock hold(Registry().Lock());
+  m_skipBytes = m_download.Length();
 }
 
 void StreamNetRequest::PauseBeforeRestart() {
@@ -312,7 +216,7 @@ void StreamNetRequest::PauseBeforeRestart() {
 StreamNetRequest::Next StreamNetRequest::OnTransferDone(CURLcode result, RunCounters& counters,
                                                         const char* url) {
   {
-    MPLock hold(m_owner->m_lock);
+    MPLock hold(Registry().Lock());
     if (m_refusal != 0) result = static_cast<CURLcode>(m_refusal);
   }
   if (result == CURLE_OK || result == CURLE_ABORTED_BY_CALLBACK) {
@@ -320,38 +224,37 @@ StreamNetRequest::Next StreamNetRequest::OnTransferDone(CURLcode result, RunCoun
     curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &code);
     // FTP reports its own completion codes (226, 250); a completed FTP
     // transfer is a success like an HTTP 200.
-    if (result == CURLE_OK && StrEqualNoCase(m_scheme, "ftp://")) code = 200;
+    if (result == CURLE_OK && m_options.IsFtp()) code = 200;
     {
-      MPLock hold(m_owner->m_lock);
-      m_result_code = static_cast<int>(code);
+      MPLock hold(Registry().Lock());
+      SetResultCode(static_cast<int>(code));
     }
-    STREAM_LOG("StreamNetRequest::Run() id:%d, m_result_code=%d, url:%s", m_id, static_cast<int>(code), url);
+    STREAM_LOG("StreamNetRequest::Run() id:%d, m_result_code=%d, url:%s", Id(), static_cast<int>(code), url);
     return OnResponseCode(code, counters);
   }
   // Only a slow transfer is restarted: a connection that did not come about
   // within VZ_CONNECT_TIMEOUT fails the stream at once.
-  if (result == CURLE_OPERATION_TIMEDOUT && m_connected) {
-    bool restart;
-    {
-      MPLock hold(m_owner->m_lock);
-      restart = !m_terminate && ++counters.timeouts <= kMaxTimeoutRestarts && !m_opened;
-    }
-    if (restart) {
-      STREAM_LOG("Timeout - Restart streaming. Error #%d", counters.timeouts);
-      PrepareRestart();
-      ReleaseTransfer();
-      return Next::Restart;
-    }
-  }
+  if (result == CURLE_OPERATION_TIMEDOUT && m_connected && RestartAfterTimeout(counters)) return Next::Restart;
   return OnTransferError(result, counters, url);
+}
+
+bool StreamNetRequest::RestartAfterTimeout(RunCounters& counters) {
+  {
+    MPLock hold(Registry().Lock());
+    if (m_terminate || ++counters.timeouts > kMaxTimeoutRestarts || WasOpened()) return false;
+  }
+  STREAM_LOG("Timeout - Restart streaming. Error #%d", counters.timeouts);
+  PrepareRestart();
+  ReleaseTransfer();
+  return true;
 }
 
 StreamNetRequest::Next StreamNetRequest::OnResponseCode(long code, RunCounters& counters) {
   if (code == 403) {
     bool retry;
     {
-      MPLock hold(m_owner->m_lock);
-      retry = ++counters.forbidden <= kMaxForbiddenRetries && !m_opened;
+      MPLock hold(Registry().Lock());
+      retry = ++counters.forbidden <= kMaxForbiddenRetries && !WasOpened();
       if (retry) m_clearOnData = 1;
     }
     if (retry) {
@@ -364,14 +267,15 @@ StreamNetRequest::Next StreamNetRequest::OnResponseCode(long code, RunCounters& 
   // visible to the tick, so it always knows by the time the engine does.
   if (code >= 300 && code <= 599) {
     ReleaseTransfer();
-    if (code >= 400 && checkIfYoutubeVideo(FinalURL().c_str())) m_owner->notifyErr("m_result_code=400||500");
+    if (code >= 400 && checkIfYoutubeVideo(CurrentFinalURL().c_str()))
+      Registry().NotifyErrorMessage("m_result_code=400||500");
     Fail(static_cast<int>(code));
     return Next::End;
   }
   {
-    MPLock hold(m_owner->m_lock);
+    MPLock hold(Registry().Lock());
     m_complete = 1;
-    if (m_owner->m_closing) m_result_code = 500;
+    if (Registry().IsClosing()) SetResultCode(500);
   }
   ReleaseTransfer();
   return Next::End;
@@ -381,11 +285,11 @@ StreamNetRequest::Next StreamNetRequest::OnTransferError(CURLcode result, RunCou
                                                          const char* url) {
   bool restart;
   int bufLen, bufSent;
-  std::string finalURL = FinalURL();
+  std::string finalURL = CurrentFinalURL();
   {
-    MPLock hold(m_owner->m_lock);
-    bufLen = m_bufLen;
-    bufSent = m_bufSent;
+    MPLock hold(Registry().Lock());
+    bufLen = m_download.Length();
+    bufSent = m_download.Sent();
     // A refused response would only be refused again.
     restart = bufLen > bufSent && finalURL.find("videoplayback") != std::string::npos &&
               counters.fatalRestarts < kMaxFatalRestarts && !m_terminate && m_refusal == 0 &&
@@ -404,11 +308,211 @@ StreamNetRequest::Next StreamNetRequest::OnTransferError(CURLcode result, RunCou
   LogFailure(result);
   ReleaseTransfer();
   if (checkIfYoutubeVideo(finalURL.c_str()))
-    m_owner->notifyErr("CURLE_COULDNT_CONNECT|CURLE_OPERATION_TIMEDOUT");
+    Registry().NotifyErrorMessage("CURLE_COULDNT_CONNECT|CURLE_OPERATION_TIMEDOUT");
   else
-    STREAM_LOG("Fatal errors occurred: id:%d code:%d url:%s", m_id, static_cast<int>(result), url);
+    STREAM_LOG("Fatal errors occurred: id:%d code:%d url:%s", Id(), static_cast<int>(result), url);
   Fail(static_cast<int>(result));
   return Next::End;
+}
+
+// ---- libcurl's callbacks; each takes the registry lock for its whole work ----
+
+size_t StreamNetRequest::WriteHeader(void* data, size_t size, size_t count, void* request) {
+  size_t bytes = size * count;
+  if (request == nullptr) return bytes;
+  StreamNetRequest* r = static_cast<StreamNetRequest*>(request);
+  MPLock hold(r->Registry().Lock());
+  if (!r->m_collectingHeaders) return bytes;
+  if (!r->AcceptsHeaderLine(static_cast<const char*>(data), bytes)) return 0;
+  if (bytes == 2 && std::memcmp(data, "\r\n", 2) == 0) {
+    long code = 0;
+    curl_easy_getinfo(r->m_curl, CURLINFO_RESPONSE_CODE, &code);
+    if (IsInterimOrRedirect(code)) {
+      r->m_headerText.clear();
+      return bytes;
+    }
+    if (code != 403) r->SetHeaderValues(code);
+  }
+  r->m_headerText.append(static_cast<const char*>(data), bytes);
+  return bytes;
+}
+
+// A transfer coding the library did not ask for is refused before any body
+// is read, so libcurl never inflates it (a few megabytes of gzip can stand
+// for gigabytes). Any response counts, interim and redirect ones too.
+bool StreamNetRequest::AcceptsHeaderLine(const char* line, size_t length) {
+  const size_t name = sizeof(kTransferEncoding) - 1;
+  if (length < name) return true;
+  std::string start(line, name);
+  if (!StrEqualNoCase(start.c_str(), kTransferEncoding) || IsPlainTransferCoding(line + name, length - name))
+    return true;
+  std::string value(line + name, length - name);
+  value.erase(0, value.find_first_not_of(" \t"));
+  value.erase(value.find_last_not_of(" \t\r\n") + 1);
+  Refuse(CURLE_BAD_CONTENT_ENCODING, "unsupported transfer coding: " + value);
+  return false;
+}
+
+void StreamNetRequest::Refuse(int code, const std::string& why) {
+  if (m_refusal != 0) return;
+  m_refusal = code;
+  m_refusalText = why;
+}
+
+// A restarted transfer (its first header block after the engine took the
+// stream) refreshes the values without offering the stream a second time.
+void StreamNetRequest::SetHeaderValues(long status) {
+  ClearAfterRefusedAttempt();
+  m_headerStatus = status;
+  const char* text = m_headerText.c_str();
+  StreamHeaderValues values;
+  for (int i = 0; i < kStreamHeaderCount; ++i) values[i].reset(ExtractHeader(text, kStreamHeaderNames[i]));
+  SetHeaderSet(std::move(values));
+  const char* length = Headers().values[2];
+  if (length != nullptr) m_contentLength = ParseContentLength(length);
+  char* effective = nullptr;
+  if (m_curl != nullptr && curl_easy_getinfo(m_curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
+      effective != nullptr && FinalURL() != nullptr)
+    ReplaceFinalURL(effective);
+  if (State() == kStreamCreated) {
+    SetState(kStreamHeaders);
+    SetBufferState(kBufferFilled);
+  }
+  MarkHeadersReady();
+}
+
+void StreamNetRequest::OpenWithoutHeaderBlock() {
+  if (HeadersReady() || !m_collectingHeaders) return;
+  long code = 0;
+  curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &code);
+  if (code != 403 && !IsInterimOrRedirect(code)) SetHeaderValues(m_options.IsFtp() ? 0 : code);
+}
+
+void StreamNetRequest::ClearAfterRefusedAttempt() {
+  if (!m_clearOnData) return;
+  m_download.Clear();
+  m_clearOnData = 0;
+  m_skipBytes = 0;
+}
+
+size_t StreamNetRequest::StreamCallback(void* data, size_t size, size_t count, void* request) {
+  size_t bytes = size * count;
+  if (request == nullptr) return bytes;
+  StreamNetRequest* r = static_cast<StreamNetRequest*>(request);
+  MPLock hold(r->Registry().Lock());
+  r->OpenWithoutHeaderBlock();
+  r->ClearAfterRefusedAttempt();
+  return r->StoreBody(static_cast<const unsigned char*>(data), bytes);
+}
+
+// Bytes a restarted transfer repeats are skipped. A buffer that cannot grow
+// ends the transfer (write error) and the stream fails, rather than leaving
+// a silent gap in the data.
+size_t StreamNetRequest::StoreBody(const unsigned char* bytes, size_t count) {
+  size_t skip = 0;
+  if (m_skipBytes > 0) {
+    skip = count < static_cast<size_t>(m_skipBytes) ? count : static_cast<size_t>(m_skipBytes);
+    m_skipBytes -= static_cast<int>(skip);
+  }
+  if (count > skip && !CopyData(bytes + skip, static_cast<int>(count - skip))) return 0;
+  return count;
+}
+
+bool StreamNetRequest::CopyData(const unsigned char* bytes, int count) {
+  m_pacing.CountReceived(count);
+  if (State() == kStreamClosed) return true;
+  switch (m_download.Append(bytes, count)) {
+    case StreamBuffer::Appended::kStored:
+      return true;
+    case StreamBuffer::Appended::kPastCeiling:
+      Refuse(CURLE_FILESIZE_EXCEEDED,
+             "body larger than VZ_STREAM_MAX_BYTES (" + std::to_string(m_download.MaxBytes()) + " bytes)");
+      return false;
+    case StreamBuffer::Appended::kNoMemory:
+      break;
+  }
+  return false;
+}
+
+int StreamNetRequest::ConnectedCallback(void* request, char*, char*, int, int) {
+  static_cast<StreamNetRequest*>(request)->m_connected = true;
+  return CURL_PREREQFUNC_OK;
+}
+
+int StreamNetRequest::ProgressCallback(void* request, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  if (request == nullptr) return 0;
+  StreamNetRequest* r = static_cast<StreamNetRequest*>(request);
+  MPLock hold(r->Registry().Lock());
+  return r->m_terminate ? 1 : 0;
+}
+
+// ---- The engine thread's calls ----
+
+// Cancelling a completed seekable stream, which is held in state 8 for
+// seeking, lets it go as well.
+int StreamNetRequest::Terminate() {
+  MPLock hold(Registry().Lock());
+  if (State() == kStreamClosed) {
+    if (!IsHeldForSeeking()) return 0;
+    EndHoldForSeeking();
+  }
+  m_terminate = 1;
+  MarkCancelled();
+  return 1;
+}
+
+void StreamNetRequest::StopTransfer() {
+  MPLock hold(Registry().Lock());
+  m_terminate = 1;
+}
+
+bool StreamNetRequest::IsWorkerRunning() {
+  MPLock hold(Registry().Lock());
+  return m_running != 0;
+}
+
+// Delivery: every function below runs with the registry lock held.
+
+void StreamNetRequest::ReadNext() {
+  if (m_terminate) {
+    if (m_complete) SetState(kStreamClosed);
+    return;
+  }
+  EI_NetworkBufferInfo* buffer = EngineBuffer();
+  if (BufferState() != kBufferWaiting || buffer == nullptr) return;
+  int waiting = m_download.Length() - m_download.Sent();
+  if (waiting <= 0) {
+    if (m_complete) SetState(kStreamComplete);
+    return;
+  }
+  if (m_isMedia && !m_complete && m_pacing.HoldsBack(waiting)) return;
+  int count = m_download.Deliver(buffer->data, buffer->capacity);
+  buffer->length = static_cast<unsigned int>(count);
+  SetBufferState(kBufferFilled);
+  SetState(kStreamTransferring);
+  m_pacing.Delivered(count == waiting);
+}
+
+int StreamNetRequest::SeekBuffer(int offset, EI_NetworkBufferInfo* buffer) {
+  if (!m_download.SeekTo(offset)) return 0;
+  EndHoldForSeeking();
+  LoadBuffer(buffer);
+  SetState(kStreamTransferring);
+  return 1;
+}
+
+unsigned long StreamNetRequest::GetBytesLoaded() { return static_cast<unsigned long>(m_download.Length()); }
+
+// Only a successful response completes by its length: the body of an error
+// response is delivered, and the stream then fails with that status.
+int StreamNetRequest::CheckComplete() {
+  if (m_headerStatus < 200 || m_headerStatus > 299 || m_contentLength == 0 ||
+      static_cast<unsigned int>(m_contentLength) > static_cast<unsigned int>(m_download.Sent()))
+    return 0;
+  SetResultCode(200);
+  SetState(kStreamComplete);
+  SetBufferState(kBufferWaiting);
+  return 1;
 }
 
 }  // namespace vz

@@ -5,7 +5,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <utility>
+
+#include "net/StreamFileRequest.h"
+#include "net/StreamNetRequest.h"
+#include "util/StringHelpers.h"
 
 namespace vz {
 
@@ -15,18 +21,23 @@ namespace {
 // listener's link after TimerTick returns, so such a registry cannot be
 // freed before the engine thread has left that tick; any later point on the
 // engine thread will do.
-struct RetiredRegistries {
-  ~RetiredRegistries() {
-    for (StreamObject* registry : list) delete registry;
-  }
-  std::vector<StreamObject*> list;  // engine thread
-};
-RetiredRegistries s_retired;
+std::vector<std::unique_ptr<StreamObject>> s_retired;  // engine thread
+
+// The kind of request for the URL's scheme, or null for an unknown scheme.
+std::unique_ptr<StreamRequest> CreateRequest(VZ_Object* engine, EI_URLStreamInfo* info,
+                                             unsigned short id, RequestRegistry* registry) {
+  if (info == nullptr || info->scheme == nullptr) return nullptr;
+  const char* scheme = info->scheme;
+  if (StrEqualNoCase(scheme, "http://") || StrEqualNoCase(scheme, "https://") || StrEqualNoCase(scheme, "ftp://"))
+    return std::make_unique<StreamNetRequest>(engine, info, id, registry);
+  if (StrEqualNoCase(scheme, "file://")) return std::make_unique<StreamFileRequest>(engine, info, id, registry);
+  return nullptr;
+}
 
 }  // namespace
 
 StreamObject::StreamObject(WMClientInterface* host)
-    : m_host(host), m_requests(nullptr), m_closing(0), m_lock(true) {
+    : m_host(host), m_lock(true) {
   // libcurl's global set-up is not thread-safe: it runs once per process,
   // here on the engine thread, before any worker can start.
   static std::once_flag curlReady;
@@ -38,59 +49,58 @@ StreamObject::~StreamObject() { Cleanup(); }
 
 // A registry kept past its release no longer calls the host, which may be
 // gone by the time the registry's last workers finish.
-void StreamObject::Destroy(StreamObject* registry) {
-  if (registry == nullptr) return;
-  if (registry->m_tickDepth == 0) {
-    delete registry;
-    return;
-  }
+void StreamObject::Destroy(StreamObject* released) {
+  std::unique_ptr<StreamObject> registry(released);
+  if (registry == nullptr || registry->m_tickDepth == 0) return;
   registry->Cleanup();
   {
     MPLock hold(registry->m_lock);
     registry->m_host = nullptr;
   }
-  s_retired.list.push_back(registry);
+  s_retired.push_back(std::move(registry));
 }
 
 // A new registry may be made from inside a retired one's tick; that one
 // waits for a later turn.
 void StreamObject::DeleteRetired() {
-  std::vector<StreamObject*>& list = s_retired.list;
-  for (size_t i = 0; i < list.size();) {
-    if (list[i]->m_tickDepth != 0) {
+  for (size_t i = 0; i < s_retired.size();) {
+    if (s_retired[i]->m_tickDepth != 0)
       ++i;
-      continue;
-    }
-    delete list[i];
-    list.erase(list.begin() + static_cast<long>(i));
+    else
+      s_retired.erase(s_retired.begin() + static_cast<long>(i));
   }
 }
 
 int StreamObject::OpenURLStream(VZ_Object* engine, EI_URLStreamInfo* info, unsigned short id) {
-  StreamRequest* request = StreamRequest::CreateStreamRequest(engine, info, id, this);
+  std::unique_ptr<StreamRequest> request = CreateRequest(engine, info, id, this);
   if (request == nullptr) return 0;
-  const char* path = request->m_path != nullptr ? request->m_path : "";
+  const char* path = request->Path() != nullptr ? request->Path() : "";
   size_t length = std::strlen(path);
   if (length > 2 && std::strcmp(path + length - 3, "swz") == 0) {
     if (m_host != nullptr) m_host->notifyError(3);
-    delete request;
     return 0;
   }
-  {
-    MPLock hold(m_lock);
-    request->AddRef();  // the registry's reference
-    StreamRequest** link = &m_requests;
-    while (*link != nullptr) link = &(*link)->m_next;
-    *link = request;
-  }
+  // From here the request is reference-counted: the registry's reference is
+  // the first, and the last one given back deletes it (Release).
+  StreamRequest* registered = request.release();
+  Append(registered);
+  // The engine relies on this debug line on stdout: keep it as it is.
   std::printf("\n StreamObject::OpenURLStream id  = %d url= %s \n", id, path);
-  return request->Start() != 0 ? 1 : 0;
+  return registered->Start() != 0 ? 1 : 0;
+}
+
+void StreamObject::Append(StreamRequest* request) {
+  MPLock hold(m_lock);
+  request->AddRef();
+  StreamRequest** link = &m_requests;
+  while (*link != nullptr) link = (*link)->NextLink();
+  *link = request;
 }
 
 StreamRequest* StreamObject::FindRequest(int id) {
   MPLock hold(m_lock);
-  for (StreamRequest* r = m_requests; r != nullptr; r = r->m_next)
-    if (r->m_id == id && !r->m_cancelled) return r;
+  for (StreamRequest* r = m_requests; r != nullptr; r = r->Next())
+    if (r->Id() == id && !r->IsCancelled()) return r;
   return nullptr;
 }
 
@@ -119,18 +129,7 @@ int StreamObject::CancelURLStream(unsigned short id) {
   return request != nullptr ? request->Terminate() : 0;
 }
 
-void StreamObject::removeStream(StreamRequest* request) {
-  MPLock hold(m_lock);
-  for (StreamRequest** link = &m_requests; *link != nullptr; link = &(*link)->m_next) {
-    if (*link == request) {
-      *link = request->m_next;
-      request->m_next = nullptr;
-      return;
-    }
-  }
-}
-
-void StreamObject::notifyErr(const char* text) {
+void StreamObject::NotifyErrorMessage(const char* text) {
   MPLock hold(m_lock);
   if (m_host != nullptr) m_host->notifyErrorMessage(text);
 }
@@ -153,14 +152,14 @@ void StreamObject::Cleanup() {
     m_closing = 1;
     list = m_requests;
     m_requests = nullptr;
-    for (StreamRequest* r = list; r != nullptr; r = r->m_next) {
+    for (StreamRequest* r = list; r != nullptr; r = r->Next()) {
       r->StopTransfer();
-      r->m_discarded = 1;
+      r->Discard();
     }
   }
   while (list != nullptr) {
-    StreamRequest* next = list->m_next;
-    list->m_next = nullptr;
+    StreamRequest* next = list->Next();
+    list->SetNext(nullptr);
     list->Release();
     list = next;
   }
@@ -218,48 +217,63 @@ void StreamObject::TimerTick(unsigned long) {
 }
 
 StreamRequest* StreamObject::Drop(StreamRequest* request) {
-  StreamRequest* next = request->m_next;
-  removeStream(request);
+  StreamRequest* next = request->Next();
+  for (StreamRequest** link = &m_requests; *link != nullptr; link = (*link)->NextLink()) {
+    if (*link == request) {
+      *link = next;
+      request->SetNext(nullptr);
+      break;
+    }
+  }
   request->StopTransfer();
   request->Release();
   return next;
 }
 
-// The tests of one request in their fixed order. A request whose last bytes
-// were just reported and whose length is complete goes round again, so it is
-// reported closed in the same tick.
+// One step of the state machine (StreamRequest.h), chosen by the request's
+// state once the checks that apply in every state are passed. A request whose
+// last bytes were just reported and whose length is complete goes round
+// again, so it is reported closed in the same tick.
 StreamRequest* StreamObject::TickRequest(StreamRequest* r) {
   for (;;) {
-    if (r->m_inCallback || r->m_discarded) return r->m_next;
-    if (r->m_cancelled) return r->IsWorkerRunning() ? r->m_next : Drop(r);
-    if (r->m_state == kStreamClosed) return r->m_closeDeferred ? r->m_next : Drop(r);
-    if (r->m_state == kStreamHeaders && r->m_bufferState == kBufferFilled) {
-      r->StreamOpened();
-      return r->m_next;
+    if (r->InCallback() || r->IsDiscarded()) return r->Next();
+    if (r->IsCancelled()) return r->IsWorkerRunning() ? r->Next() : Drop(r);
+    switch (r->State()) {
+      case kStreamHeaders:
+        if (r->BufferState() == kBufferFilled) r->StreamOpened();
+        break;
+      case kStreamAccepted:
+        TickAccepted(r);
+        break;
+      case kStreamTransferring:
+        if (TickTransferring(r)) continue;
+        break;
+      case kStreamComplete:
+      case kStreamFailed:
+        r->StreamClosed();
+        break;
+      case kStreamClosed:
+        return r->IsHeldForSeeking() ? r->Next() : Drop(r);
+      default:
+        break;
     }
-    if (r->IsDataReady()) {
-      EI_NetworkBufferInfo* next = r->StreamDataLoaded();
-      if (next != nullptr && next->data != nullptr)
-        r->LoadBuffer(next);
-      else
-        r->m_bufferState = kBufferNone;
-      if (r->CheckComplete()) continue;
-      return r->m_next;
-    }
-    if (r->m_state == kStreamTransferring && r->m_bufferState == kBufferWaiting) {
-      r->ReadNext();
-      return r->m_next;
-    }
-    if (r->m_state == kStreamComplete || r->m_state == kStreamFailed) {
-      r->StreamClosed();
-      return r->m_next;
-    }
-    if (r->m_state == kStreamAccepted && r->m_headersReady) {
-      r->m_urlClass = m_host != nullptr ? m_host->classifyURL(r->m_finalURL) : r->m_urlClass;
-      r->SetFinalURL();
-    }
-    return r->m_next;
+    return r->Next();
   }
+}
+
+void StreamObject::TickAccepted(StreamRequest* r) {
+  if (!r->HeadersReady()) return;
+  r->ReportFinalURL(m_host != nullptr ? m_host->classifyURL(r->FinalURL()) : r->URLClass());
+}
+
+bool StreamObject::TickTransferring(StreamRequest* r) {
+  if (r->BufferState() == kBufferWaiting) {
+    r->ReadNext();
+    return false;
+  }
+  if (r->BufferState() != kBufferFilled) return false;
+  r->StreamDataLoaded();
+  return r->CheckComplete() != 0;
 }
 
 }  // namespace vz

@@ -1,10 +1,12 @@
 #pragma once
 // The stream registry: every open URL stream of one interface object, and
-// the timer tick that talks to the engine on their behalf.
+// the timer tick that talks to the engine on their behalf. The tick walks
+// the state machine described in StreamRequest.h.
 #include <pthread.h>
 
 #include <vector>
 
+#include "net/RequestRegistry.h"
 #include "net/StreamRequest.h"
 #include "util/MPCriticalSection.h"
 #include "vorazaduz/GenTimer.h"
@@ -12,7 +14,7 @@
 
 namespace vz {
 
-class StreamObject : public GenTimerListener {
+class StreamObject : public GenTimerListener, public RequestRegistry {
  public:
   explicit StreamObject(WMClientInterface* host);
   // Runs Cleanup first, so no worker outlives the registry and its lock.
@@ -32,38 +34,43 @@ class StreamObject : public GenTimerListener {
   unsigned long FLVGetBytesLoaded(unsigned short id);
   int CancelURLStream(unsigned short id);
 
-  // The first live request with `id` in opening order; cancelled ones are
-  // skipped so that a reused id reaches the new stream.
-  StreamRequest* FindRequest(int id);
-  void removeStream(StreamRequest* request);
-  void notifyErr(const char* text);
   // Discards every open stream: transfers are told to stop, the registry's
   // references are given back, and it returns once every worker has finished,
   // unless it runs inside a tick (see the definition).
   void Cleanup();
   void TimerTick(unsigned long value) override;
 
-  // Worker bookkeeping, both called with m_lock held: a worker about to be
-  // started, and a worker whose last action this is.
-  void WorkerStarting();
-  void WorkerFinished(pthread_t thread);
-  // For a worker that could not be created after WorkerStarting.
-  void WorkerNotStarted();
-
-  WMClientInterface* m_host;  // guarded by m_lock where workers read it (notifyErr)
-  StreamRequest* m_requests;  // guarded by m_lock
-  int m_closing;  // guarded by m_lock
-  MPCriticalSection m_lock;
-
  private:
-  // Advances one request by one step; returns the request to visit next.
+  // What the requests may ask of their registry, through RequestRegistry.
+  MPCriticalSection& Lock() override { return m_lock; }
+  bool IsClosing() const override { return m_closing != 0; }
+  void WorkerStarting() override;
+  void WorkerNotStarted() override;
+  void WorkerFinished(pthread_t thread) override;
+  void NotifyErrorMessage(const char* text) override;
+
+  // The first live request with `id` in opening order; cancelled ones are
+  // skipped so that a reused id reaches the new stream.
+  StreamRequest* FindRequest(int id);
+  void Append(StreamRequest* request);
+  // Advances one request by one step of the state machine; returns the
+  // request to visit next.
   StreamRequest* TickRequest(StreamRequest* request);
+  // The step of a transferring request; true when the stream completed by
+  // its length and is visited again at once.
+  bool TickTransferring(StreamRequest* request);
+  void TickAccepted(StreamRequest* request);
   // Unlinks a request and gives back the registry's reference; returns the
   // request that followed it.
   StreamRequest* Drop(StreamRequest* request);
   void JoinFinishedWorkers();
   void WaitForWorkers();
   static void DeleteRetired();
+
+  WMClientInterface* m_host;  // guarded by m_lock where workers read it (NotifyErrorMessage)
+  StreamRequest* m_requests = nullptr;  // guarded by m_lock
+  int m_closing = 0;  // guarded by m_lock
+  MPCriticalSection m_lock;
 
   int m_tickDepth = 0;  // engine thread: TimerTick passes under way (nested ones too)
 

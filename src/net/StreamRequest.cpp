@@ -1,8 +1,7 @@
 #include "net/StreamRequest.h"
 
-#include "net/StreamFileRequest.h"
-#include "net/StreamNetRequest.h"
-#include "net/StreamObject.h"
+#include <utility>
+
 #include "util/StringHelpers.h"
 
 namespace vz {
@@ -13,74 +12,41 @@ const char* const kStreamHeaderNames[kStreamHeaderCount] = {
     "Transfer-Encoding",   "x-permitted-cross-domain-policies",
     "permitted-cross-domain-policies"};
 
-void* Thread::ThreadEntry(void* object) {
-  if (object != nullptr) static_cast<Thread*>(object)->Run();
-  return nullptr;
-}
-
 StreamRequest::StreamRequest(VZ_Object* engine, EI_URLStreamInfo* info, unsigned short id,
-                             StreamObject* owner)
-    : m_owner(owner),
+                             RequestRegistry* registry)
+    : m_registry(registry),
       m_engine(engine),
-      m_next(nullptr),
       m_path(CreateStr(info != nullptr ? info->path : nullptr)),
-      m_url(nullptr),
-      m_state(kStreamCreated),
-      m_bufferState(kBufferNone),
-      m_engineBuffer(nullptr),
-      m_id(id),
-      m_headers{0, nullptr, nullptr},
-      m_headerText(nullptr),
-      m_result_code(401),
-      m_complete(0),
-      m_inCallback(0),
-      m_finalURL(nullptr),
-      m_refCount(0),
-      m_headersReady(0),
-      m_opened(0),
-      m_urlClass(2),
-      m_keepOpen(0),
-      m_closeDeferred(0),
-      m_cancelled(0),
-      m_discarded(0) {}
+      m_id(id) {}
 
-StreamRequest::~StreamRequest() {
-  if (m_owner != nullptr) m_owner->removeStream(this);
-  ReleaseHeaderSet();
-  delete[] m_finalURL;
-  delete[] m_path;
-  delete[] m_url;
-}
+StreamRequest::~StreamRequest() = default;
 
-StreamRequest* StreamRequest::CreateStreamRequest(VZ_Object* engine, EI_URLStreamInfo* info,
-                                                  unsigned short id, StreamObject* owner) {
-  if (info == nullptr || info->scheme == nullptr) return nullptr;
-  const char* scheme = info->scheme;
-  if (StrEqualNoCase(scheme, "http://") || StrEqualNoCase(scheme, "https://") || StrEqualNoCase(scheme, "ftp://"))
-    return new StreamNetRequest(engine, info, id, owner);
-  if (StrEqualNoCase(scheme, "file://")) return new StreamFileRequest(engine, info, id, owner);
-  return nullptr;
-}
+void StreamRequest::ReplacePath(const char* path) { m_path.reset(CreateStr(path)); }
 
-void StreamRequest::SetHeaderSet(char** values) {
-  ReleaseHeaderSet();
+void StreamRequest::ReplaceURL(const char* url) { m_url.reset(CreateStr(url)); }
+
+void StreamRequest::ReplaceFinalURL(const char* url) { m_finalURL.reset(CreateStr(url)); }
+
+void StreamRequest::SetHeaderSet(StreamHeaderValues values) {
+  m_headerValues = std::move(values);
+  for (int i = 0; i < kStreamHeaderCount; ++i) m_headerPointers[i] = m_headerValues[i].get();
   m_headers.count = kStreamHeaderCount;
   m_headers.names = kStreamHeaderNames;
-  m_headers.values = values;
-}
-
-void StreamRequest::ReleaseHeaderSet() {
-  if (m_headers.values != nullptr) {
-    for (int i = 0; i < kStreamHeaderCount; ++i) delete[] m_headers.values[i];
-    delete[] m_headers.values;
-  }
-  m_headers.values = nullptr;
+  m_headers.values = m_headerPointers.data();
 }
 
 // The engine's stream callbacks, or null when the handle lacks them.
 EI_URLStreamCallbacks* StreamRequest::EngineCallbacks() const {
   if (m_engine == nullptr || m_engine->engine == nullptr) return nullptr;
   return m_engine->engine->urlStreamCallbacks;
+}
+
+void StreamRequest::LoadBuffer(EI_NetworkBufferInfo* buffer) {
+  if (buffer == nullptr || buffer->data == nullptr) return;
+  m_engineBuffer = buffer;
+  buffer->length = 0;
+  m_bufferState = kBufferWaiting;
+  if (m_state == kStreamHeaders) m_state = kStreamTransferring;
 }
 
 // Offers the stream to the engine. A first buffer accepts it; no buffer with
@@ -106,24 +72,28 @@ void StreamRequest::StreamOpened() {
   m_inCallback = 0;
 }
 
-void StreamRequest::SetFinalURL() {
+void StreamRequest::ReportFinalURL(int urlClass) {
+  m_urlClass = urlClass;
   EI_URLStreamCallbacks* callbacks = EngineCallbacks();
   if (m_finalURL != nullptr && callbacks != nullptr && callbacks->urlStreamFinalURL != nullptr) {
     m_inCallback = 1;
-    callbacks->urlStreamFinalURL(m_engine, m_id, m_finalURL, m_urlClass);
+    callbacks->urlStreamFinalURL(m_engine, m_id, m_finalURL.get(), m_urlClass);
     m_inCallback = 0;
   }
   if (m_state == kStreamAccepted) m_state = kStreamTransferring;
 }
 
-EI_NetworkBufferInfo* StreamRequest::StreamDataLoaded() {
+void StreamRequest::StreamDataLoaded() {
   EI_NetworkBufferInfo* next = nullptr;
   EI_URLStreamCallbacks* callbacks = EngineCallbacks();
   m_inCallback = 1;
   if (callbacks != nullptr && callbacks->urlStreamDataLoaded != nullptr)
     next = callbacks->urlStreamDataLoaded(m_engine, m_id, m_engineBuffer);
   m_inCallback = 0;
-  return next;
+  if (next != nullptr && next->data != nullptr)
+    LoadBuffer(next);
+  else
+    m_bufferState = kBufferNone;
 }
 
 // A seekable stream (buffer type 4) is held in state 8 without telling the
@@ -137,19 +107,19 @@ void StreamRequest::StreamClosed() {
   if (m_keepOpen)
     m_closeDeferred = 1;
   else if (callbacks != nullptr && callbacks->urlStreamClosed != nullptr)
-    callbacks->urlStreamClosed(m_engine, m_id, m_result_code == 200, m_result_code);
+    callbacks->urlStreamClosed(m_engine, m_id, m_resultCode == 200, m_resultCode);
   m_inCallback = 0;
 }
 
 void StreamRequest::AddRef() {
-  MPLock hold(m_owner->m_lock);
+  MPLock hold(m_registry->Lock());
   ++m_refCount;
 }
 
 // The last reference destroys the request. The lock is held throughout, so a
 // worker and the engine thread never release at the same time.
 void StreamRequest::Release() {
-  MPLock hold(m_owner->m_lock);
+  MPLock hold(m_registry->Lock());
   if (--m_refCount == 0) delete this;
 }
 

@@ -2,7 +2,6 @@
 
 #include <sys/time.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -97,16 +96,6 @@ bool IsPlainTransferCoding(const char* value, size_t length) {
     start = end + 1;
   }
   return true;
-}
-
-long long NextBufferCapacity(long long needed, long long capacity) {
-  if (needed > INT_MAX) return -1;
-  long long next = needed + 10280;
-  if (next > 1024000) {
-    next = 2 * capacity;
-    if (next < needed) next = needed;
-  }
-  return next > INT_MAX ? INT_MAX : next;
 }
 
 }  // namespace vz

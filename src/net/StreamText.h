@@ -43,9 +43,4 @@ char* CopyHeaderValue(const char* text);
 // never asked to be compressed.
 bool IsPlainTransferCoding(const char* value, size_t length);
 
-// The next download buffer size for `needed` stored bytes: 10280 bytes of
-// room beyond the need, doubling the old capacity past about 1 MB, never
-// beyond INT_MAX. -1 when the need itself exceeds INT_MAX.
-long long NextBufferCapacity(long long needed, long long capacity);
-
 }  // namespace vz

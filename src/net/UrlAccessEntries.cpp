@@ -7,15 +7,11 @@
 #include "android/log.h"
 #include "net/StreamObject.h"
 #include "si/SIInterface.h"
+#include "util/Trace.h"
 
 using namespace vz;
 
 namespace {
-
-void Trace(VZ_Object* handle, const char* text) {
-  WMClientInterface* host = SIInterface::HostOf(handle);
-  if (host != nullptr) host->logMessage(text);
-}
 
 StreamObject* Registry(SIInterface* si) { return si != nullptr ? si->m_streamObject : nullptr; }
 
@@ -43,10 +39,10 @@ bool HostTakesStream(WMClientInterface* host, const EI_URLStreamInfo* info) {
 
 short SIInterface::SI_OpenURLStream(VZ_Object* handle, EI_URLStreamInfo* info, unsigned short id) {
   if (handle == nullptr || info == nullptr) return 0;
-  Trace(handle, "SI_OpenURLStream\r\n");
+  Trace(HostOf(handle), "SI_OpenURLStream\r\n");
   SIInterface* si = From(handle);
   if (si == nullptr) {
-    Trace(handle, "SI_OpenURLStream Failed\n");
+    Trace(HostOf(handle), "SI_OpenURLStream Failed\n");
     return 0;
   }
   if (HostTakesStream(HostOf(handle), info)) return 0;
@@ -56,10 +52,10 @@ short SIInterface::SI_OpenURLStream(VZ_Object* handle, EI_URLStreamInfo* info, u
 
 void SIInterface::SI_LoadURLStreamBuffer(VZ_Object* handle, unsigned short id,
                                          EI_NetworkBufferInfo* buffer) {
-  Trace(handle, "SI_LoadURLStreamBuffer\r\n");
+  Trace(HostOf(handle), "SI_LoadURLStreamBuffer\r\n");
   SIInterface* si = From(handle);
   if (si == nullptr) {
-    Trace(handle, "SI_LoadURLStreamBuffer Failed\n");
+    Trace(HostOf(handle), "SI_LoadURLStreamBuffer Failed\n");
     return;
   }
   StreamObject* registry = Registry(si);
@@ -69,23 +65,23 @@ void SIInterface::SI_LoadURLStreamBuffer(VZ_Object* handle, unsigned short id,
 int SIInterface::SI_CancelURLStream(VZ_Object* handle, unsigned short id) {
   SIInterface* si = From(handle);
   if (si == nullptr) {
-    Trace(handle, "SI_cancelURLStream Failed\n");
+    Trace(HostOf(handle), "SI_cancelURLStream Failed\n");
     return 0;
   }
-  Trace(handle, "SI_CancelURLStream\r\n");
+  Trace(HostOf(handle), "SI_CancelURLStream\r\n");
   StreamObject* registry = Registry(si);
   return registry != nullptr ? registry->CancelURLStream(id) : 0;
 }
 
 int SIInterface::SI_SeekURLStreamFLV(VZ_Object* handle, unsigned short id, unsigned int offset,
                                      EI_NetworkBufferInfo* buffer) {
-  Trace(handle, "SI_SeekURLStream\r\n");
+  Trace(HostOf(handle), "SI_SeekURLStream\r\n");
   StreamObject* registry = Registry(From(handle));
   return registry != nullptr ? registry->SeekURLStreamFLV(id, offset, buffer) : 0;
 }
 
 unsigned long SIInterface::SI_FLVGetBytesLoaded(VZ_Object* handle, unsigned short id) {
-  Trace(handle, "SI_FLVGetBytesLoaded\r\n");
+  Trace(HostOf(handle), "SI_FLVGetBytesLoaded\r\n");
   StreamObject* registry = Registry(From(handle));
   return registry != nullptr ? registry->FLVGetBytesLoaded(id) : 0;
 }

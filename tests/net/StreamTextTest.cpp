@@ -1,13 +1,12 @@
 // URL building, header extraction and the small text rules of network streams.
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include "net/StreamFileRequest.h"
 #include "net/StreamText.h"
+#include "util/UrlEscapes.h"
 
 namespace vz {
 
@@ -105,17 +104,8 @@ TEST(StreamText, VideoServiceURLs) {
 
 TEST(StreamText, PercentEscapesAreDecodedForHosts) {
   char out[32];
-  StreamFileRequest::DecodeURLToLocal(out, "a%20b%2fc%zz%4");
+  DecodeUrlEscapes(out, "a%20b%2fc%zz%4");
   EXPECT_STREQ(out, "a b/c%zz%4");
-}
-
-TEST(StreamBuffer, GrowthStepsAndTheInt32Ceiling) {
-  EXPECT_EQ(NextBufferCapacity(16384, 0), 26664);  // a first write of 16384 bytes
-  EXPECT_EQ(NextBufferCapacity(1000000, 900000), 1010280);  // still stepwise
-  EXPECT_EQ(NextBufferCapacity(1020000, 900000), 1800000);  // past 1 MB: doubling
-  EXPECT_EQ(NextBufferCapacity(3000000, 1000), 3000000);  // doubling too small: the need
-  EXPECT_EQ(NextBufferCapacity(1500000000LL, 1400000000LL), INT_MAX);
-  EXPECT_EQ(NextBufferCapacity(static_cast<long long>(INT_MAX) + 1, INT_MAX), -1);
 }
 
 }  // namespace
