@@ -25,14 +25,6 @@ std::unique_ptr<FILE, FileCloser> s_debugFile;
 
 }  // namespace
 
-int SIInterface::SI_GetURL(VZ_Object* handle, EI_GetURLCallInfo* info) {
-  WMClientInterface* host = HostOf(handle);
-  if (host == nullptr) return 0;
-  Trace(host, "SI_GetURL\r\n");
-  host->getURL(info);
-  return 0;
-}
-
 void SIInterface::SI_Debug(VZ_Object*, const char* message, long) {
   if (s_debugOff || message == nullptr) return;
   if (!s_debugFile) {

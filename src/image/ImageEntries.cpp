@@ -10,7 +10,7 @@ namespace {
 
 ImageDecoder* DecoderOf(VZ_Object* handle) {
   SIInterface* si = SIInterface::From(handle);
-  return si != nullptr ? si->m_imageDecoder : nullptr;
+  return si != nullptr ? si->imageDecoder() : nullptr;
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ using namespace vz;
 
 namespace {
 
-StreamObject* Registry(SIInterface* si) { return si != nullptr ? si->m_streamObject : nullptr; }
+StreamObject* Registry(SIInterface* si) { return si != nullptr ? si->streamObject() : nullptr; }
 
 bool EndsWithIgnoringCase(const char* text, size_t length, const char* suffix) {
   return strcasecmp(text + length - std::strlen(suffix), suffix) == 0;
@@ -36,6 +36,15 @@ bool HostTakesStream(WMClientInterface* host, const EI_URLStreamInfo* info) {
 }
 
 }  // namespace
+
+// The host loads a requested page itself; the entry always answers 0.
+int SIInterface::SI_GetURL(VZ_Object* handle, EI_GetURLCallInfo* info) {
+  WMClientInterface* host = HostOf(handle);
+  if (host == nullptr) return 0;
+  Trace(host, "SI_GetURL\r\n");
+  host->getURL(info);
+  return 0;
+}
 
 short SIInterface::SI_OpenURLStream(VZ_Object* handle, EI_URLStreamInfo* info, unsigned short id) {
   if (handle == nullptr || info == nullptr) return 0;

@@ -1,7 +1,7 @@
 #include "si/SIInterface.h"
 
 #include <cstdio>
-#include <new>
+#include <memory>
 
 #include "image/ImageDecoder.h"
 #include "socket/SocketHandler.h"
@@ -18,18 +18,13 @@ unsigned int SIInterface::m_ShmRefCnt = 0;
 int SIInterface::m_fontCount = 0;
 UnixFont* SIInterface::m_fontFallback = nullptr;
 
-SIInterface::SIInterface()
-    : m_selectedFont(nullptr),
-      m_soundObject(nullptr),
-      m_streamObject(nullptr),
-      m_storageHandler(nullptr),
-      m_host(nullptr),
-      m_imageDecoder(nullptr),
-      m_socketHandler(nullptr) {
-  FontFreeType::Init();
-}
+SIInterface::SIInterface() : m_selectedFont(nullptr), m_host(nullptr) { FontFreeType::Init(); }
 
 SIInterface::~SIInterface() { release(); }
+
+void SIInterface::StreamRegistryRelease::operator()(StreamObject* registry) const {
+  StreamObject::Destroy(registry);
+}
 
 WMClientInterface* SIInterface::HostOf(VZ_Object* handle) {
   return handle != nullptr ? handle->host : nullptr;
@@ -46,35 +41,27 @@ void SIInterface::initialize(WMClientInterface* host) {
   secDiffFromUTC = host->getSecondsFromUTC();
   // The engine relies on this line on standard output.
   std::printf("sec diff :%d\n", secDiffFromUTC);
-  m_socketHandler = new SocketHandler(m_host);
-  delete m_imageDecoder;
-  m_imageDecoder = new ImageDecoder(m_host);
-  StreamObject::Destroy(m_streamObject);
-  m_streamObject = new StreamObject(m_host);
+  m_socketHandler = std::make_unique<SocketHandler>(m_host);
+  m_imageDecoder = std::make_unique<ImageDecoder>(m_host);
+  m_streamObject.reset(new StreamObject(m_host));
   if (m_storageHandler != nullptr) m_storageHandler->cleanup();
   m_host->setSIInterface(this);
 }
 
 void SIInterface::initSoundObject(int rateCode, int channels) {
-  delete m_soundObject;
-  m_soundObject = new (std::nothrow) SoundObject();
-  if (m_soundObject != nullptr) m_soundObject->Initialize(m_host, rateCode, channels);
+  m_soundObject = std::make_unique<SoundObject>();
+  m_soundObject->Initialize(m_host, rateCode, channels);
 }
 
 void SIInterface::release() {
-  delete m_soundObject;
-  m_soundObject = nullptr;
-  delete m_socketHandler;
-  m_socketHandler = nullptr;
-  delete m_imageDecoder;
-  m_imageDecoder = nullptr;
+  m_soundObject.reset();
+  m_socketHandler.reset();
+  m_imageDecoder.reset();
   if (m_storageHandler != nullptr) {
     m_storageHandler->HandlePersistentStorageRequests(1);
-    delete m_storageHandler;
-    m_storageHandler = nullptr;
+    m_storageHandler.reset();
   }
-  StreamObject::Destroy(m_streamObject);  // Cleanup first, which waits for the workers
-  m_streamObject = nullptr;
+  m_streamObject.reset();  // Cleanup first, which waits for the workers
 }
 
 void SIInterface::cleanup() {
@@ -86,8 +73,8 @@ void SIInterface::cleanup() {
 }
 
 PersistentStorageHandler* SIInterface::getPersistentStorageHandler() {
-  if (m_storageHandler == nullptr) m_storageHandler = new (std::nothrow) PersistentStorageHandler(m_host);
-  return m_storageHandler;
+  if (m_storageHandler == nullptr) m_storageHandler = std::make_unique<PersistentStorageHandler>(m_host);
+  return m_storageHandler.get();
 }
 
 int SIInterface::deletePersistentObjects() {
@@ -99,20 +86,20 @@ int SIInterface::deletePersistentObjects() {
 // handler, sound object, image decoder, socket handler, stream registry.
 void SIInterface::registerWithTimer(GenTimer* timer) {
   if (timer == nullptr) return;
-  timer->AddTimer(m_streamObject, 2);
-  timer->AddTimer(m_socketHandler, 2);
-  timer->AddTimer(m_imageDecoder, 2);
-  timer->AddTimer(m_soundObject, 2);
-  if (getPersistentStorageHandler() != nullptr) timer->AddTimer(m_storageHandler, 2);
+  timer->AddTimer(m_streamObject.get(), 2);
+  timer->AddTimer(m_socketHandler.get(), 2);
+  timer->AddTimer(m_imageDecoder.get(), 2);
+  timer->AddTimer(m_soundObject.get(), 2);
+  if (getPersistentStorageHandler() != nullptr) timer->AddTimer(m_storageHandler.get(), 2);
 }
 
 void SIInterface::unRegisterWithTimer(GenTimer* timer) {
   if (timer == nullptr) return;
-  timer->RemoveTimer(m_streamObject);
-  timer->RemoveTimer(m_socketHandler);
-  timer->RemoveTimer(m_imageDecoder);
-  timer->RemoveTimer(m_soundObject);
-  timer->RemoveTimer(m_storageHandler);
+  timer->RemoveTimer(m_streamObject.get());
+  timer->RemoveTimer(m_socketHandler.get());
+  timer->RemoveTimer(m_imageDecoder.get());
+  timer->RemoveTimer(m_soundObject.get());
+  timer->RemoveTimer(m_storageHandler.get());
 }
 
 void SIInterface::updateSoundInfo(int value, unsigned long* info) {

@@ -4,6 +4,8 @@
 // subsystem (src/<subsystem>/...Entries.cpp). Its instance owns the
 // asynchronous subsystems and binds them to the host. Hosts name it (their
 // getSIInterface slot), so it stays outside the library's namespace.
+#include <memory>
+
 #include "vorazaduz/Engine.h"
 #include "vorazaduz/GenTimer.h"
 #include "vorazaduz/SIEntries.h"
@@ -55,13 +57,16 @@ class SIInterface {
   static void SI_EndTextDraw(VZ_Object* handle);
   static void SelectSingleFont(WMClientInterface* host, int font);
 
+  // The subsystems this object owns: null before initialize (initSoundObject
+  // for the sound object, first use for the storage handler) and after release.
+  vz::SoundObject* soundObject() const { return m_soundObject.get(); }
+  vz::StreamObject* streamObject() const { return m_streamObject.get(); }
+  vz::PersistentStorageHandler* storageHandler() const { return m_storageHandler.get(); }
+  vz::ImageDecoder* imageDecoder() const { return m_imageDecoder.get(); }
+  vz::SocketHandler* socketHandler() const { return m_socketHandler.get(); }
+
   vz::UnixFont* m_selectedFont;  // not owned: fonts belong to the engine's font handles
-  vz::SoundObject* m_soundObject;
-  vz::StreamObject* m_streamObject;
-  vz::PersistentStorageHandler* m_storageHandler;
-  WMClientInterface* m_host;  // not owned
-  vz::ImageDecoder* m_imageDecoder;
-  vz::SocketHandler* m_socketHandler;
+  WMClientInterface* m_host;     // not owned
 
   // Process-wide, shared by every instance.
   static int secDiffFromUTC;  // local time minus UTC, seconds
@@ -69,6 +74,19 @@ class SIInterface {
   static unsigned int m_ShmRefCnt;
   static int m_fontCount;
   static vz::UnixFont* m_fontFallback;
+
+ private:
+  // A registry released inside its own tick is retired, not deleted
+  // (StreamObject::Destroy).
+  struct StreamRegistryRelease {
+    void operator()(vz::StreamObject* registry) const;
+  };
+
+  std::unique_ptr<vz::SoundObject> m_soundObject;
+  std::unique_ptr<vz::StreamObject, StreamRegistryRelease> m_streamObject;
+  std::unique_ptr<vz::PersistentStorageHandler> m_storageHandler;
+  std::unique_ptr<vz::ImageDecoder> m_imageDecoder;
+  std::unique_ptr<vz::SocketHandler> m_socketHandler;
 };
 
 #undef VZ_DECLARE_TABLE_ENTRIES

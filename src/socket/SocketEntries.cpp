@@ -15,7 +15,7 @@ SocketHandler* HandlerOf(VZ_Object* handle, const char* trace) {
   if (host == nullptr) return nullptr;
   Trace(host, trace);
   SIInterface* si = host->getSIInterface();
-  return si != nullptr ? si->m_socketHandler : nullptr;
+  return si != nullptr ? si->socketHandler() : nullptr;
 }
 
 }  // namespace

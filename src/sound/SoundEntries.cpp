@@ -16,7 +16,7 @@ SoundObject* SoundOf(VZ_Object* handle, const char* name) {
   if (host == nullptr) return nullptr;
   Trace(host, (std::string(name) + "\r\n").c_str());
   SIInterface* si = host->getSIInterface();
-  return si != nullptr ? si->m_soundObject : nullptr;
+  return si != nullptr ? si->soundObject() : nullptr;
 }
 
 void SetSoundActive(VZ_Object* handle, int active) {

@@ -160,8 +160,8 @@ void SIInterface::SI_CancelSharedObjectRequest(VZ_Object* obj, unsigned long req
   WMClientInterface* host = HostOf(obj);
   SIInterface* si = host != nullptr ? host->getSIInterface() : nullptr;
   if (si == nullptr) return;
-  if (si->m_storageHandler != nullptr)
-    si->m_storageHandler->CancelPersistentStorageRequest(requestId);
+  if (si->storageHandler() != nullptr)
+    si->storageHandler()->CancelPersistentStorageRequest(requestId);
   Trace(host, "SI_CancelSharedObjectRequest\r\n");
 }
 

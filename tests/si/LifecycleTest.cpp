@@ -32,9 +32,9 @@ TEST(Lifecycle, TickOrderAfterRegistration) {
   ASSERT_TRUE(h.Start()) << h.library.Error();
   SIInterface* si = h.host.getSIInterface();
   ASSERT_NE(si, nullptr);
-  std::vector<GenTimerListener*> expected = {si->m_storageHandler, si->m_soundObject,
-                                             si->m_imageDecoder, si->m_socketHandler,
-                                             si->m_streamObject};
+  std::vector<GenTimerListener*> expected = {si->storageHandler(), si->soundObject(),
+                                             si->imageDecoder(), si->socketHandler(),
+                                             si->streamObject()};
   std::vector<GenTimerListener*> chain;
   for (GenTimerListener* l = h.library.Timer().head; l != nullptr; l = l->next) chain.push_back(l);
   EXPECT_EQ(chain, expected);
@@ -77,11 +77,11 @@ TEST(InterfaceObject, ReleaseTwiceAndDestructorFreeEachSubsystemOnce) {
   auto* si = new SIInterface();
   si->initialize(&host);
   si->initSoundObject(0, 0);
-  EXPECT_NE(si->m_streamObject, nullptr);
+  EXPECT_NE(si->streamObject(), nullptr);
   si->release();
-  EXPECT_EQ(si->m_streamObject, nullptr);
-  EXPECT_EQ(si->m_socketHandler, nullptr);
-  EXPECT_EQ(si->m_imageDecoder, nullptr);
+  EXPECT_EQ(si->streamObject(), nullptr);
+  EXPECT_EQ(si->socketHandler(), nullptr);
+  EXPECT_EQ(si->imageDecoder(), nullptr);
   si->release();  // finds nothing left
   delete si;      // releases once more; the sanitizers catch a second free
 }
@@ -90,10 +90,10 @@ TEST(InterfaceObject, NullHostLeavesEveryFieldNull) {
   SIInterface si;
   si.initialize(nullptr);
   EXPECT_EQ(si.m_host, nullptr);
-  EXPECT_EQ(si.m_socketHandler, nullptr);
-  EXPECT_EQ(si.m_streamObject, nullptr);
-  EXPECT_EQ(si.m_imageDecoder, nullptr);
-  EXPECT_EQ(si.m_storageHandler, nullptr);
+  EXPECT_EQ(si.socketHandler(), nullptr);
+  EXPECT_EQ(si.streamObject(), nullptr);
+  EXPECT_EQ(si.imageDecoder(), nullptr);
+  EXPECT_EQ(si.storageHandler(), nullptr);
 }
 
 TEST(InterfaceObject, OnlyRegisteringCreatesTheStorageHandler) {
@@ -102,9 +102,9 @@ TEST(InterfaceObject, OnlyRegisteringCreatesTheStorageHandler) {
   si.initialize(&host);
   GenTimer timer;
   si.unRegisterWithTimer(&timer);
-  EXPECT_EQ(si.m_storageHandler, nullptr);
+  EXPECT_EQ(si.storageHandler(), nullptr);
   si.registerWithTimer(&timer);
-  EXPECT_NE(si.m_storageHandler, nullptr);
+  EXPECT_NE(si.storageHandler(), nullptr);
   si.unRegisterWithTimer(&timer);
   EXPECT_EQ(timer.head, nullptr);
 }

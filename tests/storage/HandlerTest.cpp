@@ -24,16 +24,16 @@ TEST_F(HandlerTest, MadeByRegistrationNotByUnregistration) {
   SIInterface si;
   GenTimer timer;
   si.unRegisterWithTimer(&timer);
-  EXPECT_EQ(si.m_storageHandler, nullptr);
+  EXPECT_EQ(si.storageHandler(), nullptr);
   si.registerWithTimer(&timer);
-  ASSERT_NE(si.m_storageHandler, nullptr);
-  EXPECT_EQ(timer.head, si.m_storageHandler);
+  ASSERT_NE(si.storageHandler(), nullptr);
+  EXPECT_EQ(timer.head, si.storageHandler());
   si.registerWithTimer(&timer);  // registering again moves, never duplicates
   EXPECT_EQ(timer.head->next, nullptr);
   si.unRegisterWithTimer(&timer);
   EXPECT_EQ(timer.head, nullptr);
   si.release();
-  EXPECT_EQ(si.m_storageHandler, nullptr);
+  EXPECT_EQ(si.storageHandler(), nullptr);
   si.release();  // twice is harmless
 }
 
