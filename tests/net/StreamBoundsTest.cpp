@@ -6,7 +6,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "StreamSupport.h"
 #include "harness/SocketFixtures.h"
@@ -14,6 +17,29 @@
 namespace vz {
 
 namespace {
+
+// A setting for one test, restored afterwards, so the other tests of the
+// suite see their defaults even when the whole suite runs in one process.
+class ScopedSetting {
+ public:
+  ScopedSetting(const char* name, const std::string& value) : m_name(name) {
+    if (const char* old = std::getenv(name)) m_old = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedSetting() {
+    if (m_old) {
+      setenv(m_name, m_old->c_str(), 1);
+    } else {
+      unsetenv(m_name);
+    }
+  }
+  ScopedSetting(const ScopedSetting&) = delete;
+  ScopedSetting& operator=(const ScopedSetting&) = delete;
+
+ private:
+  const char* m_name;
+  std::optional<std::string> m_old;
+};
 
 // The process's peak resident size in KiB.
 long PeakRssKiB() {
@@ -103,7 +129,7 @@ TEST_F(StreamBounds, UnaskedTransferCodingsAreNeverInflated) {
 // failing ones is not touched.
 TEST_F(StreamBounds, BodiesPastTheCeilingFailWithTheirOwnStatus) {
   const int kCeiling = 1 << 20;
-  setenv("VZ_STREAM_MAX_BYTES", std::to_string(kCeiling).c_str(), 1);
+  ScopedSetting ceiling("VZ_STREAM_MAX_BYTES", std::to_string(kCeiling));
   struct Case {
     std::string query;
     int status;
@@ -141,7 +167,7 @@ TEST_F(StreamBounds, BodiesPastTheCeilingFailWithTheirOwnStatus) {
 TEST_F(StreamBounds, ConnectionThatNeverCompletesFailsAfterTheConnectLimit) {
   vzh::StalledListener listener;
   ASSERT_TRUE(listener.Start());
-  setenv("VZ_CONNECT_TIMEOUT", "1", 1);
+  ScopedSetting connectLimit("VZ_CONNECT_TIMEOUT", "1");
   auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(Open(1, "http://127.0.0.1:" + std::to_string(listener.Port()) + "/never"), 1);
   ASSERT_TRUE(TickUntilClosed(1, 10));

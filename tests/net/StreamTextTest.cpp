@@ -6,7 +6,6 @@
 #include <string>
 
 #include "net/StreamText.h"
-#include "util/UrlEscapes.h"
 
 namespace vz {
 
@@ -100,12 +99,6 @@ TEST(StreamText, VideoServiceURLs) {
   EXPECT_EQ(checkIfYoutubeVideo(VZ_DEFAULT_VIDEO_SERVICE_URL "/apiplayer?x"), 1);
   EXPECT_EQ(checkIfYoutubeVideo(VZ_DEFAULT_VIDEO_SERVICE_URL "/swf/apiplayer.swf"), 1);
   EXPECT_EQ(checkIfYoutubeVideo("http://127.0.0.1/data"), 0);
-}
-
-TEST(StreamText, PercentEscapesAreDecodedForHosts) {
-  char out[32];
-  DecodeUrlEscapes(out, "a%20b%2fc%zz%4");
-  EXPECT_STREQ(out, "a b/c%zz%4");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "util/MorvaString.h"
 #include "util/StringHelpers.h"
+#include "util/UrlEscapes.h"
 
 namespace vz {
 
@@ -181,6 +182,12 @@ TEST(StringHelpers, SixteenBitStrings) {
   EXPECT_EQ(wstrcmp(nullptr, ab), 1);
   EXPECT_EQ(wstrcmp(nullptr, empty), 0);
   EXPECT_EQ(wstrcmp(ab, nullptr), -'a');
+}
+
+TEST(UrlEscapes, PercentEscapesAreDecodedForHosts) {
+  char out[32];
+  DecodeUrlEscapes(out, "a%20b%2fc%zz%4");
+  EXPECT_STREQ(out, "a b/c%zz%4");
 }
 
 }  // namespace
