@@ -4,9 +4,9 @@
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
 
 namespace vz {
-#endif
 
 namespace {
 
