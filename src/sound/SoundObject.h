@@ -13,7 +13,7 @@
 #include <atomic>
 
 #include "sound/UnixSoundOSS.h"
-#include "sound/synth/CSoundDecomp.h"
+#include "sound/CSoundDecomp.h"
 #include "util/MPCriticalSection.h"
 #include "vorazaduz/Engine.h"
 #include "vorazaduz/GenTimer.h"

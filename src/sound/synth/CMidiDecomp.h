@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "sound/synth/CMidiRenderer.h"
-#include "sound/synth/CSoundDecomp.h"
+#include "sound/CSoundDecomp.h"
 #include "sound/synth/CTempoMap.h"
 
 namespace vz {
