@@ -196,7 +196,7 @@ int SoundObject::StartMelody(const void* data, unsigned long length) {
   m_sound.m_image = static_cast<const unsigned char*>(data);
   m_sound.m_imageLength = static_cast<uint32_t>(length);
   delete m_midiDecoder;
-  m_midiDecoder = new (std::nothrow) CMidiDecomp();
+  m_midiDecoder = new (std::nothrow) CMidiDecomp(*CPatchManager::GetInstance());
   if (m_midiDecoder == nullptr) {
     m_kind = kNone;
     return 0;

@@ -4,9 +4,9 @@
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
 
 namespace vz {
-#endif
 
 namespace {
 
@@ -25,7 +25,8 @@ void AddSaturated(short* out, const short* in, unsigned long count) {
 
 }  // namespace
 
-CMidiRenderer::CMidiRenderer() : m_head(nullptr), m_added(0), m_admitted(0), m_indexStale(false) {}
+CMidiRenderer::CMidiRenderer(CPatchManager& patches)
+    : m_patches(patches), m_head(nullptr), m_added(0), m_admitted(0), m_indexStale(false) {}
 
 CMidiRenderer::~CMidiRenderer() { Clear(); }
 
@@ -33,7 +34,6 @@ void CMidiRenderer::Clear() {
   ForgetOpenNotes();
   while (m_head != nullptr) {
     CNoteHolder* next = m_head->m_next;
-    delete m_head->m_note;
     delete m_head;
     m_head = next;
   }
@@ -54,12 +54,13 @@ std::vector<CNoteHolder*>& CMidiRenderer::OpenCells(unsigned char channel, unsig
   return m_open[(channel & 15u) * 128u + (key & 127u)];
 }
 
-void CMidiRenderer::AddNote(CNote* note) {
-  CNoteHolder* cell = new CNoteHolder{note, m_head, nullptr, m_added++, note->m_channel, note->m_key, 0};
+void CMidiRenderer::AddNote(std::unique_ptr<CNote> note) {
+  unsigned char channel = note->m_channel, key = note->m_key;
+  CNoteHolder* cell = new CNoteHolder{std::move(note), m_head, nullptr, m_added++, channel, key, 0};
   if (m_head != nullptr) m_head->m_previous = cell;
   m_head = cell;
   m_indexStale = true;
-  OpenCells(note->m_channel, note->m_key).push_back(m_head);
+  OpenCells(channel, key).push_back(m_head);
 }
 
 int CMidiRenderer::FindAndCloseNote(unsigned char key, unsigned char channel, unsigned long time,
@@ -119,7 +120,6 @@ void CMidiRenderer::Unlink(CNoteHolder* cell) {
   else
     m_head = cell->m_next;
   if (cell->m_next != nullptr) cell->m_next->m_previous = cell->m_previous;
-  delete cell->m_note;
   delete cell;
 }
 
@@ -130,7 +130,7 @@ void CMidiRenderer::Render(short* destination, unsigned long start, unsigned lon
   Admit(end);
   size_t kept = 0;
   for (CNoteHolder* cell : m_active) {
-    CNote* note = cell->m_note;
+    CNote* note = cell->m_note.get();
     if (note->IsIncluded(start, end, filter)) Mix(destination, start, end, note);
     if (note->m_finished)
       Unlink(cell);
@@ -144,7 +144,7 @@ int CMidiRenderer::Mix(short* destination, unsigned long start, unsigned long en
   unsigned long from = std::max<unsigned long>(start, note->m_start);
   unsigned long to = std::min<unsigned long>(end, note->m_stop);
   if (from == to) return 0;
-  const short* block = note->GetBuffer();
+  const short* block = note->GetBuffer(m_patches);
   if (block == nullptr) return 1;
   // Building the block may have extended the stop by the release tail; the
   // tail plays from this range on, so it has no gap where it begins.

@@ -3,15 +3,18 @@
 // ranges.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "sound/synth/CNote.h"
 
 namespace vz {
 
+class CPatchManager;
+
 // One cell of the note list.
 struct CNoteHolder {
-  CNote* m_note;  // owned
+  std::unique_ptr<CNote> m_note;
   CNoteHolder* m_next;
   CNoteHolder* m_previous;  // so that a finished note leaves the list at once
   uint32_t m_sequence;      // the order of adding: later cells are nearer the head
@@ -22,13 +25,14 @@ struct CNoteHolder {
 
 class CMidiRenderer {
  public:
-  CMidiRenderer();
+  // Notes build their blocks from `patches`, which outlives the renderer.
+  explicit CMidiRenderer(CPatchManager& patches);
   ~CMidiRenderer();
   CMidiRenderer(const CMidiRenderer&) = delete;
   CMidiRenderer& operator=(const CMidiRenderer&) = delete;
 
-  // Takes ownership of `note` and puts it at the front of the list.
-  void AddNote(CNote* note);
+  // Puts `note` at the front of the list.
+  void AddNote(std::unique_ptr<CNote> note);
   // Stops the newest open note of `channel` and `key` at `time`, or, when
   // `sustained`, marks it held. Returns 1 when such a note was found.
   int FindAndCloseNote(unsigned char key, unsigned char channel, unsigned long time,
@@ -59,6 +63,7 @@ class CMidiRenderer {
   void Admit(unsigned long end);
   void Unlink(CNoteHolder* cell);
 
+  CPatchManager& m_patches;
   CNoteHolder* m_head;
   std::vector<std::vector<CNoteHolder*>> m_open;  // by channel × 128 + key
   std::vector<CNoteHolder*> m_held[16];           // held, maybe closed since, by channel

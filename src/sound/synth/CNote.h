@@ -3,11 +3,11 @@
 // Its sound is built once, as a whole block, the first time it is rendered.
 #include <cstdint>
 
+#include "sound/synth/MidiMemory.h"
+
 namespace vz {
 
-// The longest block a note may have: ten minutes of samples. A longer note is
-// cut to this length.
-constexpr uint32_t kMaxNoteFrames = 10u * 60u * 22050u;
+class CPatchManager;
 
 class CNote {
  public:
@@ -21,15 +21,15 @@ class CNote {
   // Whether the note takes part in rendering [start, end) for `filter`
   // (255: every channel); marks the note finished once the range is past it.
   bool IsIncluded(unsigned long start, unsigned long end, unsigned char filter);
-  // The note's PCM (sample k sounds at time start + k), built on first use;
-  // null when the note is silent.
-  short* GetBuffer();
-  void GenerateTone();
+  // The note's PCM (sample k sounds at time start + k), built from
+  // `patches` on first use; null when the note is silent.
+  short* GetBuffer(CPatchManager& patches);
+  void GenerateTone(CPatchManager& patches);
 
   uint32_t m_start;
   uint32_t m_stop;
   unsigned char m_key;
-  short* m_block;  // owned, from MIDI_Malloc
+  MidiBuffer<short> m_block;
   unsigned char m_velocity;
   unsigned char m_releaseVelocity;  // recorded when the note stops; not used for sound
   unsigned char m_volume;

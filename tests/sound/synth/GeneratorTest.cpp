@@ -8,6 +8,7 @@
 #include "SynthFixtures.h"
 #include "sound/synth/CPatchManager.h"
 #include "sound/synth/MidiMemory.h"
+#include "sound/synth/NoteTables.h"
 
 namespace vz {
 
@@ -103,8 +104,8 @@ class Generator : public ::testing::Test {
 };
 
 double Gain(int velocity, int volume) {
-  CMidiDecomp::EnsureTables();
-  return CMidiDecomp::volTable[velocity * volume / 127];
+  NoteTables::EnsureBuilt();
+  return NoteTables::volTable[velocity * volume / 127];
 }
 
 // The unarticulated shaping: gain on the first fifth, then a linear fade.
@@ -167,7 +168,7 @@ TEST_F(Generator, ResamplingAndLoopAssembly) {
   }
   {  // a semitone up, 105 frames: need 105, and 105 × ratio truncates to 99,
      // one short of the note; the block still covers all 100 frames
-    double ratio = double(CMidiDecomp::freqMap[60]) / CMidiDecomp::freqMap[61];
+    double ratio = double(NoteTables::freqMap[60]) / NoteTables::freqMap[61];
     std::vector<int16_t> ramp105 = Ramp(105);
     std::vector<int> s(100, 0);
     double position = 0;  // fewer output frames than source frames: placed
@@ -192,7 +193,7 @@ TEST_F(Generator, ResamplingAndLoopAssembly) {
 
 TEST_F(Generator, FineTuneRuleAndSilentCases) {
   // +100 cents: the unity frequency becomes 2 × fU − trunc(2^(1/12) × fU).
-  double fU = CMidiDecomp::freqMap[60];
+  double fU = NoteTables::freqMap[60];
   double ratio = (2 * fU - std::trunc(std::pow(2.0, 100 / 1200.0) * fU)) / fU;
   std::vector<int16_t> ramp = Ramp(2000);
   size_t total = size_t(2000 * ratio);

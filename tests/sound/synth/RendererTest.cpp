@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "SynthFixtures.h"
 #include "sound/synth/CMidiRenderer.h"
 #include "sound/synth/CPatchManager.h"
+#include "sound/synth/MelodyBuilder.h"
 #include "sound/synth/MidiMemory.h"
 
 namespace vz {
@@ -19,11 +21,11 @@ namespace {
 
 // A note from `start` to `stop` whose block is already built: sample k is
 // value + k.
-CNote* BuiltNote(uint32_t start, uint32_t stop, short value, unsigned char channel = 0) {
-  CNote* note = new CNote(60, 0, 0, start, 100, 100, channel, 0);
+std::unique_ptr<CNote> BuiltNote(uint32_t start, uint32_t stop, short value, unsigned char channel = 0) {
+  auto note = std::make_unique<CNote>(60, 0, 0, start, 100, 100, channel, 0);
   note->SetStopTime(stop);
   uint32_t frames = stop > start ? stop - start : 1;
-  note->m_block = static_cast<short*>(MIDI_Malloc(int(frames * 2)));
+  note->m_block.reset(static_cast<short*>(MIDI_Malloc(int(frames * 2))));
   for (uint32_t k = 0; k < frames; ++k) note->m_block[k] = short(value + (value ? int(k) : 0));
   return note;
 }
@@ -51,7 +53,7 @@ bool AttachLoopedTone(int32_t releaseTimeCents) {
 }
 
 TEST(Renderer, RangesSplitANoteAtTheirBoundary) {
-  CMidiRenderer renderer;
+  CMidiRenderer renderer(*CPatchManager::GetInstance());
   renderer.AddNote(BuiltNote(100, 200, 1000));
   std::vector<short> first(150, 0), second(150, 0);
   renderer.Render(first.data(), 0, 150, 255);
@@ -69,7 +71,7 @@ TEST(Renderer, SumsSaturate) {
     short a, b, expected;
   } cases[] = {{30000, 30000, 32767}, {-30000, -30000, -32768}, {30000, -30000, 0}, {100, 200, 300}};
   for (const Case& c : cases) {
-    CMidiRenderer renderer;
+    CMidiRenderer renderer(*CPatchManager::GetInstance());
     renderer.AddNote(BuiltNote(0, 4, 0));
     renderer.AddNote(BuiltNote(0, 4, 0));
     renderer.Head()->m_note->m_block[2] = c.a;
@@ -84,7 +86,7 @@ TEST(Renderer, SumsSaturate) {
 // holds them, however their start times are ordered, also when a note is
 // added between two ranges.
 TEST(Renderer, NotesMixInListOrder) {
-  CMidiRenderer renderer;
+  CMidiRenderer renderer(*CPatchManager::GetInstance());
   renderer.AddNote(BuiltNote(0, 8, 0));
   renderer.AddNote(BuiltNote(2, 8, 0));
   renderer.Head()->m_next->m_note->m_block[4] = 30000;  // the oldest, from 0
@@ -99,7 +101,7 @@ TEST(Renderer, NotesMixInListOrder) {
 }
 
 TEST(Renderer, FilterAndFinishedNotes) {
-  CMidiRenderer renderer;
+  CMidiRenderer renderer(*CPatchManager::GetInstance());
   renderer.AddNote(BuiltNote(0, 10, 100, 3));
   renderer.AddNote(BuiltNote(0, 10, 1, 5));
   renderer.AddNote(BuiltNote(20, 20, 0, 3));  // stopped at its start
@@ -111,7 +113,7 @@ TEST(Renderer, FilterAndFinishedNotes) {
   ASSERT_EQ(Count(renderer), 1u) << "channel 5 is neither played nor dropped";
   EXPECT_EQ(renderer.Head()->m_channel, 5);
 
-  CMidiRenderer edge;
+  CMidiRenderer edge(*CPatchManager::GetInstance());
   edge.AddNote(BuiltNote(0, 10, 7));
   short at[5] = {};
   EXPECT_TRUE(edge.Head()->m_note->IsIncluded(10, 15, 255)) << "a range starting at the stop";
@@ -135,7 +137,7 @@ TEST(Renderer, MelodyThroughDecompress) {
   ASSERT_GT(extra, 0u);
   // 960 ticks, then the last note's release.
   EXPECT_GE(parsed.sound.m_totalFrames, 22050u + extra);
-  EXPECT_LE(parsed.sound.m_totalFrames, 22050u + CMidiDecomp::kMaxReleaseTail);
+  EXPECT_LE(parsed.sound.m_totalFrames, 22050u + MelodyBuilder::kMaxReleaseTail);
   std::vector<short> out(4096);
   std::vector<short> all;
   for (int pass = 0; pass < 9; ++pass) {
@@ -233,7 +235,7 @@ TEST(Renderer, NotesNeverStoppedSoundToTheEnd) {
   ASSERT_NE(drum, nullptr);
   ASSERT_GT(extra, 1000u);
   EXPECT_GE(parsed.sound.m_totalFrames, 22050u + extra);
-  EXPECT_LE(parsed.sound.m_totalFrames, 22050u + CMidiDecomp::kMaxReleaseTail);
+  EXPECT_LE(parsed.sound.m_totalFrames, 22050u + MelodyBuilder::kMaxReleaseTail);
 
   std::vector<short> out(parsed.sound.m_totalFrames);
   for (size_t at = 0; at < out.size(); at += 4096)
