@@ -42,7 +42,7 @@ void CNote::GenerateTone(CPatchManager& patches) {
     m_stop = m_start + frames;
   }
   unsigned long extra = 0;
-  m_block.reset(patches.GetPatch(m_bankKey, m_program, m_key, m_velocity, m_volume, m_drum, frames, &extra));
+  m_block = patches.GetPatch(m_bankKey, m_program, m_key, m_velocity, m_volume, m_drum, frames, &extra);
   if (m_block == nullptr) return;
   // The release tail sounds on after the nominal stop.
   uint64_t stop = uint64_t(m_stop) + extra;

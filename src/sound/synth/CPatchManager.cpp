@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "sound/synth/CPatchBank.h"
 #include "sound/synth/DlsChunks.h"
 #include "sound/synth/DlsInstrument.h"
 #include "util/AndroidLog.h"
@@ -103,7 +102,7 @@ int CPatchManager::ClosePatchsetFile() {
 }
 
 void CPatchManager::DetachImage() {
-  CPatchBank::ReleaseAll();
+  m_instruments.Clear();
   m_waveTable.reset();
   m_waveCount = 0;
   m_image.Unmap();
@@ -115,7 +114,7 @@ int CPatchManager::PreloadInstruments() {
   DlsChunks dls(m_imageStart, m_imageEnd);
   return ForEachListIn(dls, "lins", "ins ", [&](const unsigned char* ins) {
     const unsigned char* insh = dls.FindSubChunk(ins, dls.GetChunkLen(ins), "insh", 4);
-    if (insh != nullptr) CPatchBank::AddInstrument(dls.Data32(insh, 4), dls.Data32(insh, 8) & 0x7F, ins);
+    if (insh != nullptr) m_instruments.AddInstrument(dls.Data32(insh, 4), dls.Data32(insh, 8) & 0x7F, ins);
   });
 }
 
@@ -161,7 +160,7 @@ CWaveEntry CPatchManager::ReadWave(const DlsChunks& dls, const unsigned char* wa
 
 const unsigned char* CPatchManager::FindInstrument(unsigned short bankKey, unsigned char program,
                                                    unsigned char drum) {
-  return CPatchBank::FindInstrument(bankKey, program, drum);
+  return m_instruments.FindInstrument(bankKey, program, drum);
 }
 
 int CPatchManager::FindRegion(const unsigned char* instrument, unsigned char key,
@@ -188,9 +187,10 @@ bool CPatchManager::LookUp(unsigned short bankKey, unsigned char program, unsign
   return true;
 }
 
-short* CPatchManager::GetPatch(unsigned short bankKey, unsigned char program, unsigned char key,
-                               unsigned char velocity, unsigned char volume, unsigned char drum,
-                               unsigned long frames, unsigned long* extra) {
+MidiBuffer<short> CPatchManager::GetPatch(unsigned short bankKey, unsigned char program,
+                                          unsigned char key, unsigned char velocity,
+                                          unsigned char volume, unsigned char drum,
+                                          unsigned long frames, unsigned long* extra) {
   *extra = 0;
   std::lock_guard<std::mutex> hold(m_lock);
   CSampleInfo info;
@@ -198,9 +198,10 @@ short* CPatchManager::GetPatch(unsigned short bankKey, unsigned char program, un
   return GetSamples(&info, program, key, velocity, volume, frames, extra);
 }
 
-short* CPatchManager::GetSamples(CSampleInfo* info, unsigned char program, unsigned char key,
-                                 unsigned char velocity, unsigned char volume, unsigned long frames,
-                                 unsigned long* extra) {
+MidiBuffer<short> CPatchManager::GetSamples(CSampleInfo* info, unsigned char program,
+                                            unsigned char key, unsigned char velocity,
+                                            unsigned char volume, unsigned long frames,
+                                            unsigned long* extra) {
   return m_generator.Generate(Wave(info->m_waveIndex), *info, key, velocity, volume, frames, extra);
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "sound/synth/InstrumentBanks.h"
 #include "sound/synth/MidiMemory.h"
 #include "sound/synth/ReadOnlyMapping.h"
 #include "sound/synth/SampleGenerator.h"
@@ -41,22 +42,25 @@ class CPatchManager {
                  CSampleInfo* info);
   int FindArticulation(const unsigned char* instrument, CSampleInfo* info);
 
-  // One note's block of frames + *extra samples at 22050 Hz (MIDI_Malloc,
-  // owned by the caller), or null when the note is silent. Takes the lock;
+  // One note's block of frames + *extra samples at 22050 Hz, or null when
+  // the note is silent. Takes the lock;
   // GetSamples is its last step, building from the wave `info` names, and
   // follows the rule above (`program` is not used).
-  short* GetPatch(unsigned short bankKey, unsigned char program, unsigned char key,
-                  unsigned char velocity, unsigned char volume, unsigned char drum,
-                  unsigned long frames, unsigned long* extra);
-  short* GetSamples(CSampleInfo* info, unsigned char program, unsigned char key,
-                    unsigned char velocity, unsigned char volume, unsigned long frames,
-                    unsigned long* extra);
+  MidiBuffer<short> GetPatch(unsigned short bankKey, unsigned char program, unsigned char key,
+                             unsigned char velocity, unsigned char volume, unsigned char drum,
+                             unsigned long frames, unsigned long* extra);
+  MidiBuffer<short> GetSamples(CSampleInfo* info, unsigned char program, unsigned char key,
+                               unsigned char velocity, unsigned char volume, unsigned long frames,
+                               unsigned long* extra);
   // The shape of the note GetPatch would build for these arguments, without
   // building it. Takes the lock.
   CNoteShape NoteShape(unsigned short bankKey, unsigned char program, unsigned char key,
                        unsigned char velocity, unsigned char volume, unsigned char drum,
                        unsigned long frames);
 
+  // The attached set's index and wave pool; read them only while no other
+  // thread attaches a set.
+  const InstrumentBanks& Instruments() const { return m_instruments; }
   uint32_t WaveCount() const { return m_waveCount; }
   const CWaveEntry* Wave(uint32_t index) const;
 
@@ -80,6 +84,7 @@ class CPatchManager {
   ReadOnlyMapping m_image;  // the set's file; waves are read in place
   const unsigned char* m_imageStart;  // null: no set attached
   const unsigned char* m_imageEnd;
+  InstrumentBanks m_instruments;
   MidiBuffer<CWaveEntry> m_waveTable;  // m_waveCount entries
   uint32_t m_waveCount;
   SampleGenerator m_generator;

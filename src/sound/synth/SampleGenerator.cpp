@@ -332,16 +332,18 @@ CNoteShape SampleGenerator::Shape(const CWaveEntry* wave, const CSampleInfo& inf
   return shape;
 }
 
-short* SampleGenerator::Generate(const CWaveEntry* wave, const CSampleInfo& info, unsigned char key,
-                                 unsigned char velocity, unsigned char volume, unsigned long frames,
-                                 unsigned long* extra) {
+MidiBuffer<short> SampleGenerator::Generate(const CWaveEntry* wave, const CSampleInfo& info,
+                                            unsigned char key, unsigned char velocity,
+                                            unsigned char volume, unsigned long frames,
+                                            unsigned long* extra) {
   *extra = 0;
   NotePlan plan;
   if (!PlanNote(wave, info, key, velocity, volume, frames, &plan) || !ReserveScratch(plan.need))
     return nullptr;
   // The block first: when memory is short the note is refused before any work.
-  short* block = static_cast<short*>(MIDI_Malloc(int(plan.total * 2)));
-  if (block == nullptr) return nullptr;
+  MidiBuffer<short> owned(static_cast<short*>(MIDI_Malloc(int(plan.total * 2))));
+  if (owned == nullptr) return nullptr;
+  short* block = owned.get();
   AssembleSource(*plan.wave, plan.loop, plan.need, m_scratch.get());
   // The envelope silences the release from where it becomes inaudible, so
   // only the frames before that are resampled.
@@ -358,7 +360,7 @@ short* SampleGenerator::Generate(const CWaveEntry* wave, const CSampleInfo& info
     *extra = ShapeEnvelope(block, plan.envelope, plan.length, plan.g, m_atten);
   else
     ShapeFade(block, plan.total, plan.g);
-  return block;
+  return owned;
 }
 
 }  // namespace vz

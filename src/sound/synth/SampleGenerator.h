@@ -29,12 +29,11 @@ class SampleGenerator {
   SampleGenerator();
 
   // A block of frames + *extra samples for a note of `key` played from
-  // `wave` as `info` describes (MIDI_Malloc, owned by the caller), or null
-  // when the note is silent; *extra is the release that still sounds after
-  // the note's frames.
-  short* Generate(const CWaveEntry* wave, const CSampleInfo& info, unsigned char key,
-                  unsigned char velocity, unsigned char volume, unsigned long frames,
-                  unsigned long* extra);
+  // `wave` as `info` describes, or null when the note is silent; *extra is
+  // the release that still sounds after the note's frames.
+  MidiBuffer<short> Generate(const CWaveEntry* wave, const CSampleInfo& info, unsigned char key,
+                             unsigned char velocity, unsigned char volume, unsigned long frames,
+                             unsigned long* extra);
   // The shape of the block Generate would build, without building it.
   CNoteShape Shape(const CWaveEntry* wave, const CSampleInfo& info, unsigned char key,
                    unsigned char velocity, unsigned char volume, unsigned long frames) const;

@@ -132,7 +132,7 @@ TEST(Renderer, MelodyThroughDecompress) {
                                                 0, 0x90, 60, 127, 0x83, 0x60, 0x80, 60, 0})});
   Parsed parsed(melody);
   unsigned long extra = 0;
-  short* block = CPatchManager::GetInstance()->GetPatch(0, 0, 60, 127, 100, 0, 11025, &extra);
+  MidiBuffer<short> block = CPatchManager::GetInstance()->GetPatch(0, 0, 60, 127, 100, 0, 11025, &extra);
   ASSERT_NE(block, nullptr);
   ASSERT_GT(extra, 0u);
   // 960 ticks, then the last note's release.
@@ -154,7 +154,6 @@ TEST(Renderer, MelodyThroughDecompress) {
   // The second note's tail sounds past its stop alone.
   for (size_t t = 22050; t < 22050 + extra && t < all.size(); ++t)
     ASSERT_EQ(all[t], block[t - 11025]) << t;
-  MIDI_Free(block);
 }
 
 TEST(Renderer, ShortNoteKeepsItsTailInTheRangeThatBuildsIt) {
@@ -162,14 +161,13 @@ TEST(Renderer, ShortNoteKeepsItsTailInTheRangeThatBuildsIt) {
   // 100 ticks (2296 samples), all inside the first range of 8192 frames.
   Parsed parsed(Concat({SmfHeader(480), Track({0, 0x90, 60, 127, 100, 0x80, 60, 0})}));
   unsigned long extra = 0;
-  short* block = CPatchManager::GetInstance()->GetPatch(0, 0, 60, 127, 100, 0, 2296, &extra);
+  MidiBuffer<short> block = CPatchManager::GetInstance()->GetPatch(0, 0, 60, 127, 100, 0, 2296, &extra);
   ASSERT_NE(block, nullptr);
   ASSERT_GT(extra, 100u);
   ASSERT_LT(2296 + extra, 8192u);
   std::vector<short> out(8192);
   parsed.decoder.Decompress(out.data(), 8192);
   for (size_t t = 0; t < 2296 + extra; ++t) ASSERT_EQ(out[t], block[t]) << t;
-  MIDI_Free(block);
 }
 
 // Channel volume or expression 0 is silence; level 1 still sounds.
@@ -229,8 +227,8 @@ TEST(Renderer, NotesNeverStoppedSoundToTheEnd) {
   EXPECT_EQ(notes[0].stop, 3000u) << "the drum hit plays its wave out";
   EXPECT_EQ(notes[1].stop, 22050u) << "the tone holds to the last event";
   unsigned long extra = 0, drumExtra = 0;
-  short* tone = CPatchManager::GetInstance()->GetPatch(0, 0, 60, 127, 100, 0, 22050, &extra);
-  short* drum = CPatchManager::GetInstance()->GetPatch(0, 0, 36, 127, 100, 1, 3000, &drumExtra);
+  MidiBuffer<short> tone = CPatchManager::GetInstance()->GetPatch(0, 0, 60, 127, 100, 0, 22050, &extra);
+  MidiBuffer<short> drum = CPatchManager::GetInstance()->GetPatch(0, 0, 36, 127, 100, 1, 3000, &drumExtra);
   ASSERT_NE(tone, nullptr);
   ASSERT_NE(drum, nullptr);
   ASSERT_GT(extra, 1000u);
@@ -245,8 +243,6 @@ TEST(Renderer, NotesNeverStoppedSoundToTheEnd) {
     ASSERT_EQ(out[t], short(std::min(32767, std::max(-32768, sum)))) << "sample " << t;
   }
   EXPECT_GT(std::abs(out[22049]), 1000) << "the tone sounds to the last event";
-  MIDI_Free(tone);
-  MIDI_Free(drum);
 }
 
 }  // namespace
