@@ -2,11 +2,6 @@
 
 namespace vz {
 
-unsigned char ByteReader::ReadU8() {
-  if (!Remaining(1)) return 0;
-  return m_data[m_position++];
-}
-
 uint16_t ByteReader::ReadU16() {
   if (!Remaining(2)) return 0;
   uint16_t value = uint16_t((m_data[m_position] << 8) | m_data[m_position + 1]);
@@ -19,16 +14,6 @@ uint32_t ByteReader::ReadU32() {
   const unsigned char* p = m_data + m_position;
   m_position += 4;
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-uint32_t ByteReader::ReadVarLen() {
-  uint32_t value = 0;
-  while (Remaining(1)) {
-    unsigned char byte = m_data[m_position++];
-    value = (value << 7) | (byte & 0x7F);
-    if ((byte & 0x80) == 0) break;
-  }
-  return value;
 }
 
 void ByteReader::Skip(uint32_t count) {

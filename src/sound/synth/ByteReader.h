@@ -15,12 +15,21 @@ class ByteReader {
   uint32_t Position() const { return m_position; }
   bool Remaining(uint32_t count) const { return m_length - m_position >= count; }
 
-  unsigned char ReadU8();
+  // Defined here: the parsers read every event byte by byte.
+  unsigned char ReadU8() { return Remaining(1) ? m_data[m_position++] : 0; }
   uint16_t ReadU16();
   uint32_t ReadU32();
   // A MIDI variable-length quantity: seven bits a byte, the top bit set on
   // every byte but the last; cut short at the end of the data.
-  uint32_t ReadVarLen();
+  uint32_t ReadVarLen() {
+    uint32_t value = 0;
+    while (Remaining(1)) {
+      unsigned char byte = m_data[m_position++];
+      value = (value << 7) | (byte & 0x7F);
+      if ((byte & 0x80) == 0) break;
+    }
+    return value;
+  }
   void Skip(uint32_t count);
   // Steps back over the byte just read.
   void Unread() { --m_position; }

@@ -26,20 +26,16 @@ void AddSaturated(short* out, const short* in, unsigned long count) {
 }  // namespace
 
 CMidiRenderer::CMidiRenderer(CPatchManager& patches)
-    : m_patches(patches), m_head(nullptr), m_added(0), m_admitted(0), m_indexStale(false) {}
+    : m_patches(patches), m_added(0), m_admitted(0), m_indexStale(false) {}
 
 CMidiRenderer::~CMidiRenderer() { Clear(); }
 
 void CMidiRenderer::Clear() {
   ForgetOpenNotes();
-  while (m_head != nullptr) {
-    CNoteHolder* next = m_head->m_next;
-    delete m_head;
-    m_head = next;
-  }
+  m_notes.clear();
   m_added = 0;
-  std::vector<CNoteHolder*>().swap(m_byStart);
-  std::vector<CNoteHolder*>().swap(m_active);
+  std::vector<Cell>().swap(m_byStart);
+  std::vector<Cell>().swap(m_active);
   m_admitted = 0;
   m_indexStale = false;
 }
@@ -56,11 +52,9 @@ std::vector<CNoteHolder*>& CMidiRenderer::OpenCells(unsigned char channel, unsig
 
 void CMidiRenderer::AddNote(std::unique_ptr<CNote> note) {
   unsigned char channel = note->m_channel, key = note->m_key;
-  CNoteHolder* cell = new CNoteHolder{std::move(note), m_head, nullptr, m_added++, channel, key, 0};
-  if (m_head != nullptr) m_head->m_previous = cell;
-  m_head = cell;
+  m_notes.push_front(CNoteHolder{std::move(note), m_added++, channel, key, 0});
   m_indexStale = true;
-  OpenCells(channel, key).push_back(m_head);
+  OpenCells(channel, key).push_back(&m_notes.front());
 }
 
 int CMidiRenderer::FindAndCloseNote(unsigned char key, unsigned char channel, unsigned long time,
@@ -97,8 +91,8 @@ void CMidiRenderer::Admit(unsigned long end) {
     // Rebuilt from the whole list; the window then fills again from the
     // start times, which admits the same notes as before and the new ones.
     m_byStart.clear();
-    for (CNoteHolder* cell = m_head; cell != nullptr; cell = cell->m_next) m_byStart.push_back(cell);
-    std::stable_sort(m_byStart.begin(), m_byStart.end(), [](const CNoteHolder* a, const CNoteHolder* b) {
+    for (Cell cell = m_notes.begin(); cell != m_notes.end(); ++cell) m_byStart.push_back(cell);
+    std::stable_sort(m_byStart.begin(), m_byStart.end(), [](Cell a, Cell b) {
       return a->m_note->m_start < b->m_note->m_start;
     });
     m_admitted = 0;
@@ -109,18 +103,9 @@ void CMidiRenderer::Admit(unsigned long end) {
   while (m_admitted < m_byStart.size() && m_byStart[m_admitted]->m_note->m_start <= end)
     m_active.push_back(m_byStart[m_admitted++]);
   if (m_active.size() == known) return;
-  auto newestFirst = [](const CNoteHolder* a, const CNoteHolder* b) { return a->m_sequence > b->m_sequence; };
+  auto newestFirst = [](Cell a, Cell b) { return a->m_sequence > b->m_sequence; };
   std::sort(m_active.begin() + long(known), m_active.end(), newestFirst);
   std::inplace_merge(m_active.begin(), m_active.begin() + long(known), m_active.end(), newestFirst);
-}
-
-void CMidiRenderer::Unlink(CNoteHolder* cell) {
-  if (cell->m_previous != nullptr)
-    cell->m_previous->m_next = cell->m_next;
-  else
-    m_head = cell->m_next;
-  if (cell->m_next != nullptr) cell->m_next->m_previous = cell->m_previous;
-  delete cell;
 }
 
 void CMidiRenderer::Render(short* destination, unsigned long start, unsigned long end,
@@ -129,11 +114,11 @@ void CMidiRenderer::Render(short* destination, unsigned long start, unsigned lon
   // stop; it is met once it has started.
   Admit(end);
   size_t kept = 0;
-  for (CNoteHolder* cell : m_active) {
+  for (Cell cell : m_active) {
     CNote* note = cell->m_note.get();
     if (note->IsIncluded(start, end, filter)) Mix(destination, start, end, note);
     if (note->m_finished)
-      Unlink(cell);
+      m_notes.erase(cell);
     else
       m_active[kept++] = cell;
   }

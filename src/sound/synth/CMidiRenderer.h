@@ -3,6 +3,7 @@
 // ranges.
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <vector>
 
@@ -15,9 +16,7 @@ class CPatchManager;
 // One cell of the note list.
 struct CNoteHolder {
   std::unique_ptr<CNote> m_note;
-  CNoteHolder* m_next;
-  CNoteHolder* m_previous;  // so that a finished note leaves the list at once
-  uint32_t m_sequence;      // the order of adding: later cells are nearer the head
+  uint32_t m_sequence;  // the order of adding: later cells are nearer the front
   unsigned char m_channel;
   unsigned char m_key;
   unsigned char m_closed;
@@ -51,7 +50,10 @@ class CMidiRenderer {
   // frees cells, so the index must not outlive the parse.
   void ForgetOpenNotes();
 
-  CNoteHolder* Head() const { return m_head; }
+  // The notes, newest first; a finished note leaves the list as soon as a
+  // render passes it.
+  const std::list<CNoteHolder>& Notes() const { return m_notes; }
+  std::list<CNoteHolder>& Notes() { return m_notes; }
 
  private:
   // The open cells of one channel and key, oldest first; closed cells are
@@ -61,19 +63,19 @@ class CMidiRenderer {
   // The notes that start by `end` join the active window, which stays in
   // list order: saturating sums depend on the order of mixing.
   void Admit(unsigned long end);
-  void Unlink(CNoteHolder* cell);
+  using Cell = std::list<CNoteHolder>::iterator;
 
   CPatchManager& m_patches;
-  CNoteHolder* m_head;
+  std::list<CNoteHolder> m_notes;
   std::vector<std::vector<CNoteHolder*>> m_open;  // by channel × 128 + key
   std::vector<CNoteHolder*> m_held[16];           // held, maybe closed since, by channel
   uint32_t m_added;                               // cells ever added, for m_sequence
   // Rendering walks only the active window: the notes that have started and
   // are not finished. The rest wait in start order, so that the cost of a
   // range does not grow with the length of the song.
-  std::vector<CNoteHolder*> m_byStart;  // every cell, by start time
-  size_t m_admitted;                    // cells of m_byStart already in m_active
-  std::vector<CNoteHolder*> m_active;   // newest first, as the list
+  std::vector<Cell> m_byStart;  // every cell, by start time
+  size_t m_admitted;            // cells of m_byStart already in m_active
+  std::vector<Cell> m_active;   // newest first, as the list
   bool m_indexStale;                    // cells were added since m_byStart was built
 };
 

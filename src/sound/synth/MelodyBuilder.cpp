@@ -76,12 +76,12 @@ void MelodyBuilder::RaiseEndSample(uint32_t sample) {
 // tail of at most kMaxReleaseTail.
 void MelodyBuilder::FinishSong() {
   m_renderer.ForgetOpenNotes();
-  for (const CNoteHolder* cell = m_renderer.Head(); cell != nullptr; cell = cell->m_next)
-    RaiseEndSample(cell->m_closed ? cell->m_note->m_stop : cell->m_note->m_start);
+  for (const CNoteHolder& cell : m_renderer.Notes())
+    RaiseEndSample(cell.m_closed ? cell.m_note->m_stop : cell.m_note->m_start);
   const uint32_t lastEvent = m_endSample;
-  for (CNoteHolder* cell = m_renderer.Head(); cell != nullptr; cell = cell->m_next) {
-    CNote& note = *cell->m_note;
-    bool open = cell->m_closed == 0;
+  for (CNoteHolder& cell : m_renderer.Notes()) {
+    CNote& note = *cell.m_note;
+    bool open = cell.m_closed == 0;
     // Only the notes whose release could reach past the last event matter.
     if (!open && SaturatedSum(note.m_stop, kMaxReleaseTail) <= lastEvent) continue;
     uint32_t frames = (open ? lastEvent : note.m_stop) - note.m_start;
@@ -92,7 +92,7 @@ void MelodyBuilder::FinishSong() {
         shape = ShapeOf(m_patches, note, frames);
       }
       note.SetStopTime(note.m_start + frames);
-      cell->m_closed = 1;
+      cell.m_closed = 1;
     }
     if (shape.sounds)
       RaiseEndSample(SaturatedSum(note.m_stop, std::min<uint64_t>(shape.releaseFrames, kMaxReleaseTail)));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "SynthFixtures.h"
@@ -31,9 +32,7 @@ std::unique_ptr<CNote> BuiltNote(uint32_t start, uint32_t stop, short value, uns
 }
 
 size_t Count(const CMidiRenderer& r) {
-  size_t n = 0;
-  for (const CNoteHolder* c = r.Head(); c != nullptr; c = c->m_next) ++n;
-  return n;
+  return r.Notes().size();
 }
 
 // Attaches a set of one instrument: a steady wave looped over [100, 300),
@@ -74,8 +73,8 @@ TEST(Renderer, SumsSaturate) {
     CMidiRenderer renderer(*CPatchManager::GetInstance());
     renderer.AddNote(BuiltNote(0, 4, 0));
     renderer.AddNote(BuiltNote(0, 4, 0));
-    renderer.Head()->m_note->m_block[2] = c.a;
-    renderer.Head()->m_next->m_note->m_block[2] = c.b;
+    renderer.Notes().front().m_note->m_block[2] = c.a;
+    std::next(renderer.Notes().begin())->m_note->m_block[2] = c.b;
     short out[4] = {};
     renderer.Render(out, 0, 4, 255);
     EXPECT_EQ(out[2], c.expected) << c.a << " + " << c.b;
@@ -89,12 +88,12 @@ TEST(Renderer, NotesMixInListOrder) {
   CMidiRenderer renderer(*CPatchManager::GetInstance());
   renderer.AddNote(BuiltNote(0, 8, 0));
   renderer.AddNote(BuiltNote(2, 8, 0));
-  renderer.Head()->m_next->m_note->m_block[4] = 30000;  // the oldest, from 0
-  renderer.Head()->m_note->m_block[2] = -30000;         // at time 4
+  std::next(renderer.Notes().begin())->m_note->m_block[4] = 30000;  // the oldest, from 0
+  renderer.Notes().front().m_note->m_block[2] = -30000;         // at time 4
   short first[2] = {};
   renderer.Render(first, 0, 2, 255);
   renderer.AddNote(BuiltNote(0, 8, 0));
-  renderer.Head()->m_note->m_block[4] = 30000;  // the newest, from 0
+  renderer.Notes().front().m_note->m_block[4] = 30000;  // the newest, from 0
   short out[6] = {};
   renderer.Render(out, 2, 8, 255);
   EXPECT_EQ(out[2], 30000) << "newest first: 30000 - 30000 + 30000; by start time it would be 2767";
@@ -111,12 +110,12 @@ TEST(Renderer, FilterAndFinishedNotes) {
   EXPECT_EQ(out[9], 109);
   renderer.Render(out, 30, 40, 3);
   ASSERT_EQ(Count(renderer), 1u) << "channel 5 is neither played nor dropped";
-  EXPECT_EQ(renderer.Head()->m_channel, 5);
+  EXPECT_EQ(renderer.Notes().front().m_channel, 5);
 
   CMidiRenderer edge(*CPatchManager::GetInstance());
   edge.AddNote(BuiltNote(0, 10, 7));
   short at[5] = {};
-  EXPECT_TRUE(edge.Head()->m_note->IsIncluded(10, 15, 255)) << "a range starting at the stop";
+  EXPECT_TRUE(edge.Notes().front().m_note->IsIncluded(10, 15, 255)) << "a range starting at the stop";
   edge.Render(at, 10, 15, 255);
   EXPECT_EQ(at[0], 0);
   EXPECT_EQ(Count(edge), 1u);
