@@ -51,7 +51,7 @@ std::vector<CNoteHolder*>& CMidiRenderer::OpenCells(unsigned char channel, unsig
 }
 
 void CMidiRenderer::AddNote(std::unique_ptr<CNote> note) {
-  unsigned char channel = note->m_channel, key = note->m_key;
+  unsigned char channel = note->Channel(), key = note->Key();
   m_notes.push_front(CNoteHolder{std::move(note), m_added++, channel, key, 0});
   m_indexStale = true;
   OpenCells(channel, key).push_back(&m_notes.front());
@@ -64,11 +64,10 @@ int CMidiRenderer::FindAndCloseNote(unsigned char key, unsigned char channel, un
   if (open.empty()) return 0;
   CNoteHolder* cell = open.back();
   if (sustained) {
-    if (!cell->m_note->m_held) m_held[channel & 15u].push_back(cell);
-    cell->m_note->m_held = 1;
+    if (!cell->m_note->Held()) m_held[channel & 15u].push_back(cell);
+    cell->m_note->Hold();
   } else {
-    cell->m_note->SetStopTime(time);
-    cell->m_note->m_releaseVelocity = velocity;
+    cell->m_note->Close(time, velocity);
     cell->m_closed = 1;
     open.pop_back();
   }
@@ -79,8 +78,7 @@ void CMidiRenderer::CloseHeldNotes(unsigned char channel, unsigned long time) {
   std::vector<CNoteHolder*>& held = m_held[channel & 15u];
   for (CNoteHolder* cell : held) {
     if (cell->m_closed) continue;
-    cell->m_note->SetStopTime(time);
-    cell->m_note->m_releaseVelocity = 0;
+    cell->m_note->Close(time, 0);
     cell->m_closed = 1;
   }
   held.clear();
@@ -93,14 +91,14 @@ void CMidiRenderer::Admit(unsigned long end) {
     m_byStart.clear();
     for (Cell cell = m_notes.begin(); cell != m_notes.end(); ++cell) m_byStart.push_back(cell);
     std::stable_sort(m_byStart.begin(), m_byStart.end(), [](Cell a, Cell b) {
-      return a->m_note->m_start < b->m_note->m_start;
+      return a->m_note->Start() < b->m_note->Start();
     });
     m_admitted = 0;
     m_active.clear();
     m_indexStale = false;
   }
   size_t known = m_active.size();
-  while (m_admitted < m_byStart.size() && m_byStart[m_admitted]->m_note->m_start <= end)
+  while (m_admitted < m_byStart.size() && m_byStart[m_admitted]->m_note->Start() <= end)
     m_active.push_back(m_byStart[m_admitted++]);
   if (m_active.size() == known) return;
   auto newestFirst = [](Cell a, Cell b) { return a->m_sequence > b->m_sequence; };
@@ -117,7 +115,7 @@ void CMidiRenderer::Render(short* destination, unsigned long start, unsigned lon
   for (Cell cell : m_active) {
     CNote* note = cell->m_note.get();
     if (note->IsIncluded(start, end, filter)) Mix(destination, start, end, note);
-    if (note->m_finished)
+    if (note->Finished())
       m_notes.erase(cell);
     else
       m_active[kept++] = cell;
@@ -126,16 +124,16 @@ void CMidiRenderer::Render(short* destination, unsigned long start, unsigned lon
 }
 
 int CMidiRenderer::Mix(short* destination, unsigned long start, unsigned long end, CNote* note) {
-  unsigned long from = std::max<unsigned long>(start, note->m_start);
-  unsigned long to = std::min<unsigned long>(end, note->m_stop);
+  unsigned long from = std::max<unsigned long>(start, note->Start());
+  unsigned long to = std::min<unsigned long>(end, note->Stop());
   if (from == to) return 0;
   const short* block = note->GetBuffer(m_patches);
   if (block == nullptr) return 1;
   // Building the block may have extended the stop by the release tail; the
   // tail plays from this range on, so it has no gap where it begins.
-  to = std::min<unsigned long>(end, note->m_stop);
+  to = std::min<unsigned long>(end, note->Stop());
   if (from >= to) return 1;
-  AddSaturated(destination + (from - start), block + (from - note->m_start), to - from);
+  AddSaturated(destination + (from - start), block + (from - note->Start()), to - from);
   return 1;
 }
 

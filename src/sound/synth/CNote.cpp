@@ -23,6 +23,11 @@ CNote::~CNote() = default;
 
 void CNote::SetStopTime(unsigned long time) { m_stop = uint32_t(time); }
 
+void CNote::Close(unsigned long time, unsigned char releaseVelocity) {
+  SetStopTime(time);
+  m_releaseVelocity = releaseVelocity;
+}
+
 bool CNote::IsIncluded(unsigned long start, unsigned long end, unsigned char filter) {
   if (filter != 255 && m_channel != filter) return false;
   if (m_stop < start) m_finished = 1;

@@ -18,8 +18,8 @@ uint32_t SaturatedSum(uint32_t a, uint64_t b) {
 }
 
 CNoteShape ShapeOf(CPatchManager& patches, const CNote& note, uint32_t frames) {
-  return patches.NoteShape(note.m_bankKey, note.m_program, note.m_key, note.m_velocity, note.m_volume,
-                           note.m_drum, frames);
+  return patches.NoteShape(note.BankKey(), note.Program(), note.Key(), note.Velocity(), note.Volume(),
+                           note.Drum(), frames);
 }
 
 }  // namespace
@@ -77,25 +77,25 @@ void MelodyBuilder::RaiseEndSample(uint32_t sample) {
 void MelodyBuilder::FinishSong() {
   m_renderer.ForgetOpenNotes();
   for (const CNoteHolder& cell : m_renderer.Notes())
-    RaiseEndSample(cell.m_closed ? cell.m_note->m_stop : cell.m_note->m_start);
+    RaiseEndSample(cell.m_closed ? cell.m_note->Stop() : cell.m_note->Start());
   const uint32_t lastEvent = m_endSample;
   for (CNoteHolder& cell : m_renderer.Notes()) {
     CNote& note = *cell.m_note;
     bool open = cell.m_closed == 0;
     // Only the notes whose release could reach past the last event matter.
-    if (!open && SaturatedSum(note.m_stop, kMaxReleaseTail) <= lastEvent) continue;
-    uint32_t frames = (open ? lastEvent : note.m_stop) - note.m_start;
+    if (!open && SaturatedSum(note.Stop(), kMaxReleaseTail) <= lastEvent) continue;
+    uint32_t frames = (open ? lastEvent : note.Stop()) - note.Start();
     CNoteShape shape = ShapeOf(m_patches, note, frames);
     if (open) {
       if (shape.sounds && !shape.looped && shape.waveFrames < frames) {
         frames = uint32_t(shape.waveFrames);
         shape = ShapeOf(m_patches, note, frames);
       }
-      note.SetStopTime(note.m_start + frames);
+      note.SetStopTime(note.Start() + frames);
       cell.m_closed = 1;
     }
     if (shape.sounds)
-      RaiseEndSample(SaturatedSum(note.m_stop, std::min<uint64_t>(shape.releaseFrames, kMaxReleaseTail)));
+      RaiseEndSample(SaturatedSum(note.Stop(), std::min<uint64_t>(shape.releaseFrames, kMaxReleaseTail)));
   }
 }
 

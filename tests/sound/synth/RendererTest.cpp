@@ -26,8 +26,8 @@ std::unique_ptr<CNote> BuiltNote(uint32_t start, uint32_t stop, short value, uns
   auto note = std::make_unique<CNote>(60, 0, 0, start, 100, 100, channel, 0);
   note->SetStopTime(stop);
   uint32_t frames = stop > start ? stop - start : 1;
-  note->m_block.reset(static_cast<short*>(MIDI_Malloc(int(frames * 2))));
-  for (uint32_t k = 0; k < frames; ++k) note->m_block[k] = short(value + (value ? int(k) : 0));
+  note->SetBlock(MidiBuffer<short>(static_cast<short*>(MIDI_Malloc(int(frames * 2)))));
+  for (uint32_t k = 0; k < frames; ++k) note->Block()[k] = short(value + (value ? int(k) : 0));
   return note;
 }
 
@@ -73,8 +73,8 @@ TEST(Renderer, SumsSaturate) {
     CMidiRenderer renderer(*CPatchManager::GetInstance());
     renderer.AddNote(BuiltNote(0, 4, 0));
     renderer.AddNote(BuiltNote(0, 4, 0));
-    renderer.Notes().front().m_note->m_block[2] = c.a;
-    std::next(renderer.Notes().begin())->m_note->m_block[2] = c.b;
+    renderer.Notes().front().m_note->Block()[2] = c.a;
+    std::next(renderer.Notes().begin())->m_note->Block()[2] = c.b;
     short out[4] = {};
     renderer.Render(out, 0, 4, 255);
     EXPECT_EQ(out[2], c.expected) << c.a << " + " << c.b;
@@ -88,12 +88,12 @@ TEST(Renderer, NotesMixInListOrder) {
   CMidiRenderer renderer(*CPatchManager::GetInstance());
   renderer.AddNote(BuiltNote(0, 8, 0));
   renderer.AddNote(BuiltNote(2, 8, 0));
-  std::next(renderer.Notes().begin())->m_note->m_block[4] = 30000;  // the oldest, from 0
-  renderer.Notes().front().m_note->m_block[2] = -30000;         // at time 4
+  std::next(renderer.Notes().begin())->m_note->Block()[4] = 30000;  // the oldest, from 0
+  renderer.Notes().front().m_note->Block()[2] = -30000;         // at time 4
   short first[2] = {};
   renderer.Render(first, 0, 2, 255);
   renderer.AddNote(BuiltNote(0, 8, 0));
-  renderer.Notes().front().m_note->m_block[4] = 30000;  // the newest, from 0
+  renderer.Notes().front().m_note->Block()[4] = 30000;  // the newest, from 0
   short out[6] = {};
   renderer.Render(out, 2, 8, 255);
   EXPECT_EQ(out[2], 30000) << "newest first: 30000 - 30000 + 30000; by start time it would be 2767";
