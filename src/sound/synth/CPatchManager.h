@@ -1,8 +1,8 @@
 #pragma once
 // The DLS (level 1) instrument set: one RIFF image mapped read-only from its
-// file, its instruments indexed into banks and its wave pool into a table,
-// and the building of one note's PCM block from the instrument that covers
-// it.
+// file, its instruments indexed into banks and its wave pool into a table.
+// A note's block is built by the sample generator from the region of the
+// instrument that covers the note.
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -43,9 +43,9 @@ class CPatchManager {
   int FindArticulation(const unsigned char* instrument, CSampleInfo* info);
 
   // One note's block of frames + *extra samples at 22050 Hz, or null when
-  // the note is silent. Takes the lock;
-  // GetSamples is its last step, building from the wave `info` names, and
-  // follows the rule above (`program` is not used).
+  // the note is silent. Takes the lock; GetSamples is its last step,
+  // building from the wave `info` names, and follows the rule above
+  // (`program` is not used).
   MidiBuffer<short> GetPatch(unsigned short bankKey, unsigned char program, unsigned char key,
                              unsigned char velocity, unsigned char volume, unsigned char drum,
                              unsigned long frames, unsigned long* extra);

@@ -30,7 +30,8 @@ class MelodyBuilder {
   static const uint32_t kMaxReleaseTail = 2 * 22050;
 
   // The drum channel; an MFi event may move it, and it stays moved for every
-  // later melody of the process.
+  // later melody of the process: nothing resets it, and the engine relies on
+  // that.
   static std::atomic<unsigned char> drumChannel;
 
   // `patches` tells how long the last notes sound on (FinishSong).

@@ -81,7 +81,8 @@ Envelope FitEnvelope(const CSampleInfo& info, unsigned key, unsigned velocity, u
 }
 
 // Output frames per source frame. The fine tune enters as 2 − 2^(cents/1200)
-// times the unity frequency.
+// times the unity frequency, not as the reciprocal of 2^(cents/1200): the
+// engine's melodies are tuned to that, so it is kept.
 double PitchRatio(const CSampleInfo& info, unsigned key, uint32_t rate) {
   double unity = NoteTables::freqMap[std::min<unsigned>(info.m_unityNote, 127)];
   double target = NoteTables::freqMap[std::min<unsigned>(key, 127)];
