@@ -34,8 +34,6 @@ class CPatchManager {
   // The steps of GetPatch, public for inspection: they read the attached set
   // without taking the lock, so call them only while no other thread attaches
   // a set or builds a note.
-  int PreloadInstruments();
-  int PreloadSamples();
   const unsigned char* FindInstrument(unsigned short bankKey, unsigned char program,
                                       unsigned char drum);
   int FindRegion(const unsigned char* instrument, unsigned char key, unsigned char velocity,
@@ -70,6 +68,10 @@ class CPatchManager {
   CPatchManager(const CPatchManager&) = delete;
   CPatchManager& operator=(const CPatchManager&) = delete;
   void DetachImage();
+  // Index the attached image: its instruments into banks, its wave pool into
+  // the wave table; 0 when the image holds no RIFF.
+  int PreloadInstruments();
+  int PreloadSamples();
   // The instrument region and envelope of a note; false when none covers it.
   bool LookUp(unsigned short bankKey, unsigned char program, unsigned char key,
               unsigned char velocity, unsigned char drum, CSampleInfo* info);
