@@ -84,6 +84,11 @@ void CMidiRenderer::CloseHeldNotes(unsigned char channel, unsigned long time) {
   held.clear();
 }
 
+void CMidiRenderer::CloseOpenNote(CNoteHolder& cell, unsigned long time) {
+  cell.m_note->SetStopTime(time);
+  cell.m_closed = 1;
+}
+
 void CMidiRenderer::Admit(unsigned long end) {
   if (m_indexStale) {
     // Rebuilt from the whole list; the window then fills again from the

@@ -38,6 +38,8 @@ class CMidiRenderer {
                        unsigned char velocity, unsigned char sustained);
   // Stops every held, open note of `channel` at `time`.
   void CloseHeldNotes(unsigned char channel, unsigned long time);
+  // Stops a note the melody never stopped, at `time`.
+  void CloseOpenNote(CNoteHolder& cell, unsigned long time);
   // Adds every note of `filter` (255: all channels) that overlaps
   // [start, end) into `destination` (index 0 = time `start`) and drops the
   // notes that are over.

@@ -91,8 +91,7 @@ void MelodyBuilder::FinishSong() {
         frames = uint32_t(shape.waveFrames);
         shape = ShapeOf(m_patches, note, frames);
       }
-      note.SetStopTime(note.Start() + frames);
-      cell.m_closed = 1;
+      m_renderer.CloseOpenNote(cell, note.Start() + frames);
     }
     if (shape.sounds)
       RaiseEndSample(SaturatedSum(note.Stop(), std::min<uint64_t>(shape.releaseFrames, kMaxReleaseTail)));
