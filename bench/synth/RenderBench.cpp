@@ -116,7 +116,7 @@ void BM_RenderSong(benchmark::State& state) {
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     double cpuStart = ThreadCpuSeconds();
-    CMidiDecomp decoder;
+    CMidiDecomp decoder(*CPatchManager::GetInstance());
     CSound sound{0, song.data(), uint32_t(song.size())};
     decoder.Setup(&sound, false);
     for (uint32_t done = 0; done < sound.m_totalFrames; done += 4096) {

@@ -56,7 +56,7 @@ Bytes PedalSong(uint32_t notes) {
 void Setup(benchmark::State& state, const Bytes& song) {
   uint32_t frames = 0;
   for (auto _ : state) {
-    CMidiDecomp decoder;
+    CMidiDecomp decoder(*CPatchManager::GetInstance());
     CSound sound{0, song.data(), uint32_t(song.size())};
     decoder.Setup(&sound, false);
     frames = sound.m_totalFrames;

@@ -72,7 +72,7 @@ Bytes Song(uint32_t minutes) {
 
 double Render(const Bytes& song) {
   auto start = std::chrono::steady_clock::now();
-  CMidiDecomp decoder;
+  CMidiDecomp decoder(*CPatchManager::GetInstance());
   CSound sound{0, song.data(), uint32_t(song.size())};
   decoder.Setup(&sound, false);
   std::vector<short> block(kBlock);

@@ -13,7 +13,7 @@
 
 #include "FuzzSet.h"
 #include "TempPath.h"
-#include "sound/synth/CPatchBank.h"
+#include "sound/synth/InstrumentBanks.h"
 #include "sound/synth/CPatchManager.h"
 #include "sound/synth/MidiMemory.h"
 
@@ -29,12 +29,11 @@ constexpr unsigned long kNoteFrames = 2205;
 void RenderFirst(CPatchManager* manager, const CPatchBank* bank, unsigned char drum) {
   if (bank == nullptr) return;
   for (unsigned char program = 0; program < 128; ++program) {
-    if (bank->m_slots[program] == nullptr) continue;
+    if (bank->Slot(program) == nullptr) continue;
     unsigned long extra = 0;
     unsigned char key = drum ? 38 : 60;
-    short* pcm = manager->GetPatch(static_cast<unsigned short>(bank->m_bankKey), program, key, 100, 127, drum,
-                                   kNoteFrames, &extra);
-    MIDI_Free(pcm);
+    manager->GetPatch(static_cast<unsigned short>(bank->BankKey()), program, key, 100, 127, drum, kNoteFrames,
+                      &extra);
     return;
   }
 }
@@ -68,8 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   fuzztemp::WriteScratch(setPath, bytes, size);
   CPatchManager* manager = CPatchManager::GetInstance();
   if (manager->OpenPatchsetFile()) {
-    RenderFirst(manager, CPatchBank::s_pBanks, 0);
-    RenderFirst(manager, CPatchBank::s_pDrumBank, 1);
+    const InstrumentBanks& banks = manager->Instruments();
+    // The melodic bank met last in the set, and the drum bank.
+    RenderFirst(manager, banks.MelodicBanks().empty() ? nullptr : banks.MelodicBanks().back().get(), 0);
+    RenderFirst(manager, banks.DrumBank(), 1);
   }
   manager->ClosePatchsetFile();
   return 0;

@@ -14,6 +14,7 @@
 #include "FuzzSet.h"
 #include "sound/synth/CMidiDecomp.h"
 #include "sound/synth/CPatchManager.h"
+#include "sound/synth/MelodyBuilder.h"
 
 using namespace vz;
 
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   // lets the address checker see a read one past the end.
   std::vector<unsigned char> image(bytes, bytes + size);
   CSound sound{0, image.data(), static_cast<uint32_t>(size)};
-  CMidiDecomp decoder;
+  CMidiDecomp decoder(*CPatchManager::GetInstance());
   // Most inputs render every channel; the input's length picks one now and then.
   if (size % 4 == 0) decoder.SetChannelFilter(static_cast<unsigned char>(size / 4 % 17));
   if (!decoder.Setup(&sound, false)) return 0;
@@ -57,6 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   long middle = static_cast<long>(sound.m_totalFrames / 2);
   if (middle > kRenderFrames) decoder.Decompress(nullptr, middle - kRenderFrames);
   decoder.Decompress(pcm.data(), kRenderFrames);
-  CMidiDecomp::drumChannel = 9;  // an MFi melody may have moved it; each input starts alike
+  MelodyBuilder::drumChannel = 9;  // an MFi melody may have moved it; each input starts alike
   return 0;
 }

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "sound/SoundDecoderLibrary.h"
-#include "sound/synth/CSoundDecomp.h"
+#include "sound/CSoundDecomp.h"
 #include "vorazaduz/Sound.h"
 
 namespace vz {

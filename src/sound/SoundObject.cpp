@@ -10,6 +10,7 @@
 #include "sound/Mp3Decomp.h"
 #include "sound/SoundTiming.h"
 #include "sound/synth/CMidiDecomp.h"
+#include "sound/synth/CPatchManager.h"
 
 namespace vz {
 
@@ -170,7 +171,7 @@ int SoundObject::StartMelody(const void* data, unsigned long length) {
   m_sound.m_image = static_cast<const unsigned char*>(data);
   m_sound.m_imageLength = static_cast<uint32_t>(length);
   m_decoder.reset();
-  m_decoder = std::make_unique<CMidiDecomp>();
+  m_decoder = std::make_unique<CMidiDecomp>(*CPatchManager::GetInstance());
   RestartPass();
   return 1;
 }

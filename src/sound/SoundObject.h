@@ -18,7 +18,7 @@
 #include "sound/PcmSource.h"
 #include "sound/SoundDecoderLibrary.h"
 #include "sound/UnixSoundOSS.h"
-#include "sound/synth/CSoundDecomp.h"
+#include "sound/CSoundDecomp.h"
 #include "util/MPCriticalSection.h"
 #include "vorazaduz/Engine.h"
 #include "vorazaduz/GenTimer.h"

@@ -25,21 +25,17 @@ void AddSaturated(short* out, const short* in, unsigned long count) {
 
 }  // namespace
 
-CMidiRenderer::CMidiRenderer() : m_head(nullptr), m_added(0), m_admitted(0), m_indexStale(false) {}
+CMidiRenderer::CMidiRenderer(CPatchManager& patches)
+    : m_patches(patches), m_added(0), m_admitted(0), m_indexStale(false) {}
 
 CMidiRenderer::~CMidiRenderer() { Clear(); }
 
 void CMidiRenderer::Clear() {
   ForgetOpenNotes();
-  while (m_head != nullptr) {
-    CNoteHolder* next = m_head->m_next;
-    delete m_head->m_note;
-    delete m_head;
-    m_head = next;
-  }
+  m_notes.clear();
   m_added = 0;
-  std::vector<CNoteHolder*>().swap(m_byStart);
-  std::vector<CNoteHolder*>().swap(m_active);
+  std::vector<Cell>().swap(m_byStart);
+  std::vector<Cell>().swap(m_active);
   m_admitted = 0;
   m_indexStale = false;
 }
@@ -54,12 +50,11 @@ std::vector<CNoteHolder*>& CMidiRenderer::OpenCells(unsigned char channel, unsig
   return m_open[(channel & 15u) * 128u + (key & 127u)];
 }
 
-void CMidiRenderer::AddNote(CNote* note) {
-  CNoteHolder* cell = new CNoteHolder{note, m_head, nullptr, m_added++, note->m_channel, note->m_key, 0};
-  if (m_head != nullptr) m_head->m_previous = cell;
-  m_head = cell;
+void CMidiRenderer::AddNote(std::unique_ptr<CNote> note) {
+  unsigned char channel = note->Channel(), key = note->Key();
+  m_notes.push_front(CNoteHolder{std::move(note), m_added++, channel, key, 0});
   m_indexStale = true;
-  OpenCells(note->m_channel, note->m_key).push_back(m_head);
+  OpenCells(channel, key).push_back(&m_notes.front());
 }
 
 int CMidiRenderer::FindAndCloseNote(unsigned char key, unsigned char channel, unsigned long time,
@@ -69,11 +64,10 @@ int CMidiRenderer::FindAndCloseNote(unsigned char key, unsigned char channel, un
   if (open.empty()) return 0;
   CNoteHolder* cell = open.back();
   if (sustained) {
-    if (!cell->m_note->m_held) m_held[channel & 15u].push_back(cell);
-    cell->m_note->m_held = 1;
+    if (!cell->m_note->Held()) m_held[channel & 15u].push_back(cell);
+    cell->m_note->Hold();
   } else {
-    cell->m_note->SetStopTime(time);
-    cell->m_note->m_releaseVelocity = velocity;
+    cell->m_note->Close(time, velocity);
     cell->m_closed = 1;
     open.pop_back();
   }
@@ -84,11 +78,15 @@ void CMidiRenderer::CloseHeldNotes(unsigned char channel, unsigned long time) {
   std::vector<CNoteHolder*>& held = m_held[channel & 15u];
   for (CNoteHolder* cell : held) {
     if (cell->m_closed) continue;
-    cell->m_note->SetStopTime(time);
-    cell->m_note->m_releaseVelocity = 0;
+    cell->m_note->Close(time, 0);
     cell->m_closed = 1;
   }
   held.clear();
+}
+
+void CMidiRenderer::CloseOpenNote(CNoteHolder& cell, unsigned long time) {
+  cell.m_note->SetStopTime(time);
+  cell.m_closed = 1;
 }
 
 void CMidiRenderer::Admit(unsigned long end) {
@@ -96,31 +94,21 @@ void CMidiRenderer::Admit(unsigned long end) {
     // Rebuilt from the whole list; the window then fills again from the
     // start times, which admits the same notes as before and the new ones.
     m_byStart.clear();
-    for (CNoteHolder* cell = m_head; cell != nullptr; cell = cell->m_next) m_byStart.push_back(cell);
-    std::stable_sort(m_byStart.begin(), m_byStart.end(), [](const CNoteHolder* a, const CNoteHolder* b) {
-      return a->m_note->m_start < b->m_note->m_start;
+    for (Cell cell = m_notes.begin(); cell != m_notes.end(); ++cell) m_byStart.push_back(cell);
+    std::stable_sort(m_byStart.begin(), m_byStart.end(), [](Cell a, Cell b) {
+      return a->m_note->Start() < b->m_note->Start();
     });
     m_admitted = 0;
     m_active.clear();
     m_indexStale = false;
   }
   size_t known = m_active.size();
-  while (m_admitted < m_byStart.size() && m_byStart[m_admitted]->m_note->m_start <= end)
+  while (m_admitted < m_byStart.size() && m_byStart[m_admitted]->m_note->Start() <= end)
     m_active.push_back(m_byStart[m_admitted++]);
   if (m_active.size() == known) return;
-  auto newestFirst = [](const CNoteHolder* a, const CNoteHolder* b) { return a->m_sequence > b->m_sequence; };
+  auto newestFirst = [](Cell a, Cell b) { return a->m_sequence > b->m_sequence; };
   std::sort(m_active.begin() + long(known), m_active.end(), newestFirst);
   std::inplace_merge(m_active.begin(), m_active.begin() + long(known), m_active.end(), newestFirst);
-}
-
-void CMidiRenderer::Unlink(CNoteHolder* cell) {
-  if (cell->m_previous != nullptr)
-    cell->m_previous->m_next = cell->m_next;
-  else
-    m_head = cell->m_next;
-  if (cell->m_next != nullptr) cell->m_next->m_previous = cell->m_previous;
-  delete cell->m_note;
-  delete cell;
 }
 
 void CMidiRenderer::Render(short* destination, unsigned long start, unsigned long end,
@@ -129,11 +117,11 @@ void CMidiRenderer::Render(short* destination, unsigned long start, unsigned lon
   // stop; it is met once it has started.
   Admit(end);
   size_t kept = 0;
-  for (CNoteHolder* cell : m_active) {
-    CNote* note = cell->m_note;
+  for (Cell cell : m_active) {
+    CNote* note = cell->m_note.get();
     if (note->IsIncluded(start, end, filter)) Mix(destination, start, end, note);
-    if (note->m_finished)
-      Unlink(cell);
+    if (note->Finished())
+      m_notes.erase(cell);
     else
       m_active[kept++] = cell;
   }
@@ -141,16 +129,16 @@ void CMidiRenderer::Render(short* destination, unsigned long start, unsigned lon
 }
 
 int CMidiRenderer::Mix(short* destination, unsigned long start, unsigned long end, CNote* note) {
-  unsigned long from = std::max<unsigned long>(start, note->m_start);
-  unsigned long to = std::min<unsigned long>(end, note->m_stop);
+  unsigned long from = std::max<unsigned long>(start, note->Start());
+  unsigned long to = std::min<unsigned long>(end, note->Stop());
   if (from == to) return 0;
-  const short* block = note->GetBuffer();
+  const short* block = note->GetBuffer(m_patches);
   if (block == nullptr) return 1;
   // Building the block may have extended the stop by the release tail; the
   // tail plays from this range on, so it has no gap where it begins.
-  to = std::min<unsigned long>(end, note->m_stop);
+  to = std::min<unsigned long>(end, note->Stop());
   if (from >= to) return 1;
-  AddSaturated(destination + (from - start), block + (from - note->m_start), to - from);
+  AddSaturated(destination + (from - start), block + (from - note->Start()), to - from);
   return 1;
 }
 

@@ -3,18 +3,20 @@
 // ranges.
 #include <cstddef>
 #include <cstdint>
+#include <list>
+#include <memory>
 #include <vector>
 
 #include "sound/synth/CNote.h"
 
 namespace vz {
 
+class CPatchManager;
+
 // One cell of the note list.
 struct CNoteHolder {
-  CNote* m_note;  // owned
-  CNoteHolder* m_next;
-  CNoteHolder* m_previous;  // so that a finished note leaves the list at once
-  uint32_t m_sequence;      // the order of adding: later cells are nearer the head
+  std::unique_ptr<CNote> m_note;
+  uint32_t m_sequence;  // the order of adding: later cells are nearer the front
   unsigned char m_channel;
   unsigned char m_key;
   unsigned char m_closed;
@@ -22,19 +24,22 @@ struct CNoteHolder {
 
 class CMidiRenderer {
  public:
-  CMidiRenderer();
+  // Notes build their blocks from `patches`, which outlives the renderer.
+  explicit CMidiRenderer(CPatchManager& patches);
   ~CMidiRenderer();
   CMidiRenderer(const CMidiRenderer&) = delete;
   CMidiRenderer& operator=(const CMidiRenderer&) = delete;
 
-  // Takes ownership of `note` and puts it at the front of the list.
-  void AddNote(CNote* note);
+  // Puts `note` at the front of the list.
+  void AddNote(std::unique_ptr<CNote> note);
   // Stops the newest open note of `channel` and `key` at `time`, or, when
   // `sustained`, marks it held. Returns 1 when such a note was found.
   int FindAndCloseNote(unsigned char key, unsigned char channel, unsigned long time,
                        unsigned char velocity, unsigned char sustained);
   // Stops every held, open note of `channel` at `time`.
   void CloseHeldNotes(unsigned char channel, unsigned long time);
+  // Stops a note the melody never stopped, at `time`.
+  void CloseOpenNote(CNoteHolder& cell, unsigned long time);
   // Adds every note of `filter` (255: all channels) that overlaps
   // [start, end) into `destination` (index 0 = time `start`) and drops the
   // notes that are over.
@@ -47,7 +52,10 @@ class CMidiRenderer {
   // frees cells, so the index must not outlive the parse.
   void ForgetOpenNotes();
 
-  CNoteHolder* Head() const { return m_head; }
+  // The notes, newest first; a finished note leaves the list as soon as a
+  // render passes it.
+  const std::list<CNoteHolder>& Notes() const { return m_notes; }
+  std::list<CNoteHolder>& Notes() { return m_notes; }
 
  private:
   // The open cells of one channel and key, oldest first; closed cells are
@@ -57,18 +65,19 @@ class CMidiRenderer {
   // The notes that start by `end` join the active window, which stays in
   // list order: saturating sums depend on the order of mixing.
   void Admit(unsigned long end);
-  void Unlink(CNoteHolder* cell);
+  using Cell = std::list<CNoteHolder>::iterator;
 
-  CNoteHolder* m_head;
+  CPatchManager& m_patches;
+  std::list<CNoteHolder> m_notes;
   std::vector<std::vector<CNoteHolder*>> m_open;  // by channel × 128 + key
   std::vector<CNoteHolder*> m_held[16];           // held, maybe closed since, by channel
   uint32_t m_added;                               // cells ever added, for m_sequence
   // Rendering walks only the active window: the notes that have started and
   // are not finished. The rest wait in start order, so that the cost of a
   // range does not grow with the length of the song.
-  std::vector<CNoteHolder*> m_byStart;  // every cell, by start time
-  size_t m_admitted;                    // cells of m_byStart already in m_active
-  std::vector<CNoteHolder*> m_active;   // newest first, as the list
+  std::vector<Cell> m_byStart;  // every cell, by start time
+  size_t m_admitted;            // cells of m_byStart already in m_active
+  std::vector<Cell> m_active;   // newest first, as the list
   bool m_indexStale;                    // cells were added since m_byStart was built
 };
 

@@ -1,7 +1,6 @@
 #include "sound/synth/CNote.h"
 
 #include "sound/synth/CPatchManager.h"
-#include "sound/synth/MidiMemory.h"
 
 namespace vz {
 
@@ -10,7 +9,6 @@ CNote::CNote(unsigned char key, unsigned short bankKey, unsigned char program, u
     : m_start(uint32_t(start)),
       m_stop(uint32_t(start)),
       m_key(key),
-      m_block(nullptr),
       m_velocity(velocity),
       m_releaseVelocity(0),
       m_volume(volume),
@@ -21,9 +19,14 @@ CNote::CNote(unsigned char key, unsigned short bankKey, unsigned char program, u
       m_held(0),
       m_drum(drum) {}
 
-CNote::~CNote() { MIDI_Free(m_block); }
+CNote::~CNote() = default;
 
 void CNote::SetStopTime(unsigned long time) { m_stop = uint32_t(time); }
+
+void CNote::Close(unsigned long time, unsigned char releaseVelocity) {
+  SetStopTime(time);
+  m_releaseVelocity = releaseVelocity;
+}
 
 bool CNote::IsIncluded(unsigned long start, unsigned long end, unsigned char filter) {
   if (filter != 255 && m_channel != filter) return false;
@@ -31,12 +34,12 @@ bool CNote::IsIncluded(unsigned long start, unsigned long end, unsigned char fil
   return m_start <= end && start <= m_stop;
 }
 
-short* CNote::GetBuffer() {
-  if (m_block == nullptr) GenerateTone();
-  return m_block;
+short* CNote::GetBuffer(CPatchManager& patches) {
+  if (m_block == nullptr) GenerateTone(patches);
+  return m_block.get();
 }
 
-void CNote::GenerateTone() {
+void CNote::GenerateTone(CPatchManager& patches) {
   uint32_t frames = m_stop - m_start;
   if (m_stop <= m_start) return;  // stopped at its start: nothing sounds
   if (frames > kMaxNoteFrames) {
@@ -44,8 +47,7 @@ void CNote::GenerateTone() {
     m_stop = m_start + frames;
   }
   unsigned long extra = 0;
-  m_block = CPatchManager::GetInstance()->GetPatch(m_bankKey, m_program, m_key, m_velocity,
-                                                    m_volume, m_drum, frames, &extra);
+  m_block = patches.GetPatch(m_bankKey, m_program, m_key, m_velocity, m_volume, m_drum, frames, &extra);
   if (m_block == nullptr) return;
   // The release tail sounds on after the nominal stop.
   uint64_t stop = uint64_t(m_stop) + extra;

@@ -3,11 +3,11 @@
 // Its sound is built once, as a whole block, the first time it is rendered.
 #include <cstdint>
 
+#include "sound/synth/MidiMemory.h"
+
 namespace vz {
 
-// The longest block a note may have: ten minutes of samples. A longer note is
-// cut to this length.
-constexpr uint32_t kMaxNoteFrames = 10u * 60u * 22050u;
+class CPatchManager;
 
 class CNote {
  public:
@@ -18,20 +18,44 @@ class CNote {
   CNote& operator=(const CNote&) = delete;
 
   void SetStopTime(unsigned long time);
+  // A note-off: the note stops at `time`; the release velocity is kept with
+  // the note but does not change its sound.
+  void Close(unsigned long time, unsigned char releaseVelocity);
+  // The pedal holds the note past its note-off.
+  void Hold() { m_held = 1; }
+  bool Held() const { return m_held != 0; }
+
   // Whether the note takes part in rendering [start, end) for `filter`
   // (255: every channel); marks the note finished once the range is past it.
   bool IsIncluded(unsigned long start, unsigned long end, unsigned char filter);
-  // The note's PCM (sample k sounds at time start + k), built on first use;
-  // null when the note is silent.
-  short* GetBuffer();
-  void GenerateTone();
+  bool Finished() const { return m_finished != 0; }
+  // The note's PCM (sample k sounds at time start + k), built from
+  // `patches` on first use; null when the note is silent.
+  short* GetBuffer(CPatchManager& patches);
+  // The block built so far (null before the first GetBuffer), and a block
+  // built elsewhere to play instead.
+  short* Block() const { return m_block.get(); }
+  void SetBlock(MidiBuffer<short> block) { m_block = std::move(block); }
+
+  uint32_t Start() const { return m_start; }
+  uint32_t Stop() const { return m_stop; }
+  unsigned char Key() const { return m_key; }
+  unsigned char Velocity() const { return m_velocity; }
+  unsigned char Volume() const { return m_volume; }
+  unsigned short BankKey() const { return m_bankKey; }
+  unsigned char Program() const { return m_program; }
+  unsigned char Channel() const { return m_channel; }
+  unsigned char Drum() const { return m_drum; }
+
+ private:
+  void GenerateTone(CPatchManager& patches);
 
   uint32_t m_start;
   uint32_t m_stop;
   unsigned char m_key;
-  short* m_block;  // owned, from MIDI_Malloc
+  MidiBuffer<short> m_block;
   unsigned char m_velocity;
-  unsigned char m_releaseVelocity;  // recorded when the note stops; not used for sound
+  unsigned char m_releaseVelocity;
   unsigned char m_volume;
   unsigned short m_bankKey;
   unsigned char m_program;

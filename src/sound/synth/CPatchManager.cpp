@@ -1,21 +1,16 @@
 #include "sound/synth/CPatchManager.h"
 
-#include <cmath>
 #include <cstring>
 #include <string>
 
-#include "sound/synth/CMidiDecomp.h"
-#include "sound/synth/CPatchBank.h"
 #include "sound/synth/DlsChunks.h"
-#include "sound/synth/MidiMemory.h"
+#include "sound/synth/DlsInstrument.h"
 #include "util/AndroidLog.h"
 #include "util/Settings.h"
 
 namespace vz {
 
 namespace {
-
-constexpr uint32_t kInitialScratchSize = 0x100000;
 
 // The set's file: the setting VZ_DLS, else instruments.dls in the player
 // application's data directory.
@@ -50,24 +45,13 @@ CPatchManager* CPatchManager::GetInstance() {
   return &instance;
 }
 
-CPatchManager::CPatchManager()
-    : m_imageStart(nullptr),
-      m_imageEnd(nullptr),
-      m_waveTable(nullptr),
-      m_scratch(static_cast<short*>(MIDI_Malloc(int(kInitialScratchSize)))),
-      m_scratchSize(m_scratch != nullptr ? kInitialScratchSize : 0),
-      m_waveCount(0) {
-  for (int i = 0; i <= 960; ++i) m_atten[i] = std::pow(10.0, i / -200.0);
-  CMidiDecomp::EnsureTables();
+CPatchManager::CPatchManager() : m_imageStart(nullptr), m_imageEnd(nullptr), m_waveCount(0) {
   OpenPatchsetFile();
 }
 
 CPatchManager::~CPatchManager() {
   std::lock_guard<std::mutex> hold(m_lock);
   DetachImage();
-  MIDI_Free(m_scratch);
-  m_scratch = nullptr;
-  m_scratchSize = 0;
 }
 
 int CPatchManager::OpenPatchsetFile() {
@@ -118,9 +102,8 @@ int CPatchManager::ClosePatchsetFile() {
 }
 
 void CPatchManager::DetachImage() {
-  CPatchBank::ReleaseAll();
-  MIDI_Free(m_waveTable);
-  m_waveTable = nullptr;
+  m_instruments.Clear();
+  m_waveTable.reset();
   m_waveCount = 0;
   m_image.Unmap();
   m_imageStart = nullptr;
@@ -131,7 +114,7 @@ int CPatchManager::PreloadInstruments() {
   DlsChunks dls(m_imageStart, m_imageEnd);
   return ForEachListIn(dls, "lins", "ins ", [&](const unsigned char* ins) {
     const unsigned char* insh = dls.FindSubChunk(ins, dls.GetChunkLen(ins), "insh", 4);
-    if (insh != nullptr) CPatchBank::AddInstrument(dls.Data32(insh, 4), dls.Data32(insh, 8) & 0x7F, ins);
+    if (insh != nullptr) m_instruments.AddInstrument(dls.Data32(insh, 4), dls.Data32(insh, 8) & 0x7F, ins);
   });
 }
 
@@ -150,7 +133,7 @@ int CPatchManager::PreloadSamples() {
     return 0;
   if (count == 0) return 1;
   uint64_t bytes = uint64_t(count) * sizeof(CWaveEntry);
-  m_waveTable = bytes <= 0x7FFFFFFF ? static_cast<CWaveEntry*>(MIDI_Malloc(int(bytes))) : nullptr;
+  m_waveTable.reset(bytes <= 0x7FFFFFFF ? static_cast<CWaveEntry*>(MIDI_Malloc(int(bytes))) : nullptr);
   if (m_waveTable == nullptr) return 1;
   m_waveCount = count;
   uint32_t filled = 0;
@@ -177,7 +160,16 @@ CWaveEntry CPatchManager::ReadWave(const DlsChunks& dls, const unsigned char* wa
 
 const unsigned char* CPatchManager::FindInstrument(unsigned short bankKey, unsigned char program,
                                                    unsigned char drum) {
-  return CPatchBank::FindInstrument(bankKey, program, drum);
+  return m_instruments.FindInstrument(bankKey, program, drum);
+}
+
+int CPatchManager::FindRegion(const unsigned char* instrument, unsigned char key,
+                              unsigned char velocity, CSampleInfo* info) {
+  return DlsInstrument(DlsChunks(m_imageStart, m_imageEnd), instrument).FindRegion(key, velocity, info);
+}
+
+int CPatchManager::FindArticulation(const unsigned char* instrument, CSampleInfo* info) {
+  return DlsInstrument(DlsChunks(m_imageStart, m_imageEnd), instrument).FindArticulation(info);
 }
 
 const CWaveEntry* CPatchManager::Wave(uint32_t index) const {
@@ -195,14 +187,22 @@ bool CPatchManager::LookUp(unsigned short bankKey, unsigned char program, unsign
   return true;
 }
 
-short* CPatchManager::GetPatch(unsigned short bankKey, unsigned char program, unsigned char key,
-                               unsigned char velocity, unsigned char volume, unsigned char drum,
-                               unsigned long frames, unsigned long* extra) {
+MidiBuffer<short> CPatchManager::GetPatch(unsigned short bankKey, unsigned char program,
+                                          unsigned char key, unsigned char velocity,
+                                          unsigned char volume, unsigned char drum,
+                                          unsigned long frames, unsigned long* extra) {
   *extra = 0;
   std::lock_guard<std::mutex> hold(m_lock);
   CSampleInfo info;
   if (!LookUp(bankKey, program, key, velocity, drum, &info)) return nullptr;
   return GetSamples(&info, program, key, velocity, volume, frames, extra);
+}
+
+MidiBuffer<short> CPatchManager::GetSamples(CSampleInfo* info, unsigned char program,
+                                            unsigned char key, unsigned char velocity,
+                                            unsigned char volume, unsigned long frames,
+                                            unsigned long* extra) {
+  return m_generator.Generate(Wave(info->m_waveIndex), *info, key, velocity, volume, frames, extra);
 }
 
 CNoteShape CPatchManager::NoteShape(unsigned short bankKey, unsigned char program,
@@ -212,7 +212,7 @@ CNoteShape CPatchManager::NoteShape(unsigned short bankKey, unsigned char progra
   std::lock_guard<std::mutex> hold(m_lock);
   CSampleInfo info;
   if (!LookUp(bankKey, program, key, velocity, drum, &info)) return CNoteShape{false, false, 0, 0};
-  return ShapeOf(info, key, velocity, volume, frames);
+  return m_generator.Shape(Wave(info.m_waveIndex), info, key, velocity, volume, frames);
 }
 
 }  // namespace vz

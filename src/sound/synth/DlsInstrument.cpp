@@ -1,7 +1,4 @@
-// Reading one DLS instrument: the region that covers a note, and the
-// instrument-level envelope.
-#include "sound/synth/CPatchManager.h"
-#include "sound/synth/DlsChunks.h"
+#include "sound/synth/DlsInstrument.h"
 
 namespace vz {
 
@@ -47,12 +44,11 @@ void ApplyConnection(uint16_t source, uint16_t destination, int32_t scale, CSamp
 
 }  // namespace
 
-int CPatchManager::FindRegion(const unsigned char* instrument, unsigned char key,
-                              unsigned char velocity, CSampleInfo* info) {
-  DlsChunks dls(m_imageStart, m_imageEnd);
-  uint32_t length = dls.GetChunkLen(instrument);
-  const unsigned char* header = dls.FindSubChunk(instrument, length, "insh", 4);
-  const unsigned char* regions = dls.FindList(instrument, length, "lrgn", 4);
+int DlsInstrument::FindRegion(unsigned char key, unsigned char velocity, CSampleInfo* info) const {
+  const DlsChunks& dls = m_dls;
+  uint32_t length = dls.GetChunkLen(m_instrument);
+  const unsigned char* header = dls.FindSubChunk(m_instrument, length, "insh", 4);
+  const unsigned char* regions = dls.FindList(m_instrument, length, "lrgn", 4);
   uint32_t count = header != nullptr ? dls.Data32(header, 0) : 0;
   if (regions == nullptr || count == 0) return 0;
   uint32_t regionsLength = dls.GetChunkLen(regions);
@@ -85,9 +81,9 @@ int CPatchManager::FindRegion(const unsigned char* instrument, unsigned char key
   return 1;
 }
 
-int CPatchManager::FindArticulation(const unsigned char* instrument, CSampleInfo* info) {
-  DlsChunks dls(m_imageStart, m_imageEnd);
-  const unsigned char* list = dls.FindList(instrument, dls.GetChunkLen(instrument), "lart", 4);
+int DlsInstrument::FindArticulation(CSampleInfo* info) const {
+  const DlsChunks& dls = m_dls;
+  const unsigned char* list = dls.FindList(m_instrument, dls.GetChunkLen(m_instrument), "lart", 4);
   if (list == nullptr) return 0;
   info->m_hasArticulation = 1;
   uint32_t length = dls.GetChunkLen(list);

@@ -5,6 +5,7 @@
 // kMidiMemoryBudget, so a file of thousands of long overlapping notes ends in
 // silent notes instead of exhausting memory.
 #include <cstddef>
+#include <memory>
 
 namespace vz {
 
@@ -17,5 +18,12 @@ void* MIDI_Malloc(int bytes);
 void MIDI_Free(void* block);
 // Bytes currently handed out by MIDI_Malloc.
 size_t MIDI_BytesInUse();
+
+// Ownership of a MIDI_Malloc block of T elements.
+struct MidiFree {
+  void operator()(void* block) const { MIDI_Free(block); }
+};
+template <class T>
+using MidiBuffer = std::unique_ptr<T[], MidiFree>;
 
 }  // namespace vz

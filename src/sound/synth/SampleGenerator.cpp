@@ -1,6 +1,5 @@
-// Building one note's PCM block: the region's wave, its loop repeated as long
-// as the note needs, nearest-neighbour resampling to the note's pitch at
-// 22050 Hz, then the gain and either a fade or the DLS envelope.
+#include "sound/synth/SampleGenerator.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -10,10 +9,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "sound/synth/CMidiDecomp.h"
-#include "sound/synth/CNote.h"
-#include "sound/synth/CPatchManager.h"
 #include "sound/synth/MidiMemory.h"
+#include "sound/synth/NoteTables.h"
 #include "sound/synth/Resample.h"
 
 namespace vz {
@@ -22,6 +19,7 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "DLS samples are read i
 
 namespace {
 
+constexpr uint32_t kInitialScratchSize = 0x100000;
 constexpr double kRate = 22050.0;
 constexpr double kTimeCentsPerOctave = 78643200.0;  // 1200 × 65536
 constexpr double kFullSustain = 65536000.0;          // 100 % in 0.1 % × 65536
@@ -83,10 +81,11 @@ Envelope FitEnvelope(const CSampleInfo& info, unsigned key, unsigned velocity, u
 }
 
 // Output frames per source frame. The fine tune enters as 2 − 2^(cents/1200)
-// times the unity frequency.
+// times the unity frequency, not as the reciprocal of 2^(cents/1200): the
+// engine's melodies are tuned to that, so it is kept.
 double PitchRatio(const CSampleInfo& info, unsigned key, uint32_t rate) {
-  double unity = CMidiDecomp::freqMap[std::min<unsigned>(info.m_unityNote, 127)];
-  double target = CMidiDecomp::freqMap[std::min<unsigned>(key, 127)];
+  double unity = NoteTables::freqMap[std::min<unsigned>(info.m_unityNote, 127)];
+  double target = NoteTables::freqMap[std::min<unsigned>(key, 127)];
   double fine = std::pow(2.0, info.m_fineTune / 1200.0);
   double adjusted = 2 * unity - std::trunc(fine * unity);
   double ratio = adjusted / target;
@@ -256,18 +255,25 @@ uint64_t ShapeEnvelope(short* block, const Envelope& e, uint64_t length, double 
 
 }  // namespace
 
-bool CPatchManager::ReserveScratch(uint64_t frames) {
+SampleGenerator::SampleGenerator()
+    : m_scratch(static_cast<short*>(MIDI_Malloc(int(kInitialScratchSize)))),
+      m_scratchSize(m_scratch != nullptr ? kInitialScratchSize : 0) {
+  for (int i = 0; i <= 960; ++i) m_atten[i] = std::pow(10.0, i / -200.0);
+  NoteTables::EnsureBuilt();
+}
+
+bool SampleGenerator::ReserveScratch(uint64_t frames) {
   uint64_t bytes = frames * 2;
   if (bytes <= m_scratchSize) return true;
   // The area only grows, to spare an allocation per note.
-  MIDI_Free(m_scratch);
-  m_scratch = bytes <= 0x7FFFFFFF ? static_cast<short*>(MIDI_Malloc(int(bytes))) : nullptr;
+  m_scratch.reset();
+  m_scratch.reset(bytes <= 0x7FFFFFFF ? static_cast<short*>(MIDI_Malloc(int(bytes))) : nullptr);
   m_scratchSize = m_scratch != nullptr ? uint32_t(bytes) : 0;
   return m_scratch != nullptr;
 }
 
 // What a note's block will be, worked out before anything is built.
-struct CPatchManager::NotePlan {
+struct SampleGenerator::NotePlan {
   const CWaveEntry* wave;
   double g;
   bool articulated;
@@ -279,12 +285,12 @@ struct CPatchManager::NotePlan {
   uint64_t total;   // block frames
 };
 
-bool CPatchManager::PlanNote(const CSampleInfo& info, unsigned char key, unsigned char velocity,
-                             unsigned char volume, unsigned long frames, NotePlan* plan) const {
-  const CWaveEntry* wave = Wave(info.m_waveIndex);
+bool SampleGenerator::PlanNote(const CWaveEntry* wave, const CSampleInfo& info, unsigned char key,
+                               unsigned char velocity, unsigned char volume, unsigned long frames,
+                               NotePlan* plan) const {
   if (wave == nullptr || wave->m_samples == nullptr || frames == 0 || frames > kMaxNoteFrames)
     return false;
-  double g = CMidiDecomp::volTable[std::min(127, velocity * volume / 127)];
+  double g = NoteTables::volTable[std::min(127, velocity * volume / 127)];
   if (g == 0) return false;  // a muted note builds nothing
   uint64_t length = frames, total = length;
   bool articulated = info.m_hasArticulation != 0;
@@ -309,11 +315,12 @@ bool CPatchManager::PlanNote(const CSampleInfo& info, unsigned char key, unsigne
   return true;
 }
 
-CNoteShape CPatchManager::ShapeOf(const CSampleInfo& info, unsigned char key, unsigned char velocity,
-                                  unsigned char volume, unsigned long frames) const {
+CNoteShape SampleGenerator::Shape(const CWaveEntry* wave, const CSampleInfo& info, unsigned char key,
+                                  unsigned char velocity, unsigned char volume,
+                                  unsigned long frames) const {
   CNoteShape shape{false, false, 0, 0};
   NotePlan plan;
-  if (!PlanNote(info, key, velocity, volume, frames, &plan)) return shape;
+  if (!PlanNote(wave, info, key, velocity, volume, frames, &plan)) return shape;
   shape.sounds = true;
   shape.looped = plan.loop.length != 0;
   if (!shape.looped) shape.waveFrames = ToCount(plan.wave->m_frames * plan.ratio);
@@ -326,33 +333,35 @@ CNoteShape CPatchManager::ShapeOf(const CSampleInfo& info, unsigned char key, un
   return shape;
 }
 
-short* CPatchManager::GetSamples(CSampleInfo* info, unsigned char program, unsigned char key,
-                                 unsigned char velocity, unsigned char volume, unsigned long frames,
-                                 unsigned long* extra) {
+MidiBuffer<short> SampleGenerator::Generate(const CWaveEntry* wave, const CSampleInfo& info,
+                                            unsigned char key, unsigned char velocity,
+                                            unsigned char volume, unsigned long frames,
+                                            unsigned long* extra) {
   *extra = 0;
   NotePlan plan;
-  if (!PlanNote(*info, key, velocity, volume, frames, &plan) || !ReserveScratch(plan.need))
+  if (!PlanNote(wave, info, key, velocity, volume, frames, &plan) || !ReserveScratch(plan.need))
     return nullptr;
   // The block first: when memory is short the note is refused before any work.
-  short* block = static_cast<short*>(MIDI_Malloc(int(plan.total * 2)));
-  if (block == nullptr) return nullptr;
-  AssembleSource(*plan.wave, plan.loop, plan.need, m_scratch);
+  MidiBuffer<short> owned(static_cast<short*>(MIDI_Malloc(int(plan.total * 2))));
+  if (owned == nullptr) return nullptr;
+  short* block = owned.get();
+  AssembleSource(*plan.wave, plan.loop, plan.need, m_scratch.get());
   // The envelope silences the release from where it becomes inaudible, so
   // only the frames before that are resampled.
   uint64_t audible = plan.total;
   if (plan.articulated) audible = plan.length + AudibleRelease(plan.envelope, plan.g, m_atten);
   uint64_t resampled = audible;
   if (plan.ratio < 1)
-    resampled = Upsample(m_scratch, block, plan.need, plan.total, plan.ratio, static_cast<unsigned long>(audible));
+    resampled = Upsample(m_scratch.get(), block, plan.need, plan.total, plan.ratio, static_cast<unsigned long>(audible));
   else
-    Downsample(m_scratch, block, plan.need, audible, plan.ratio);
+    Downsample(m_scratch.get(), block, plan.need, audible, plan.ratio);
   // Up-sampling may reach no source frame at the last positions: silence.
   std::fill(block + resampled, block + plan.total, short(0));
   if (plan.articulated)
     *extra = ShapeEnvelope(block, plan.envelope, plan.length, plan.g, m_atten);
   else
     ShapeFade(block, plan.total, plan.g);
-  return block;
+  return owned;
 }
 
 }  // namespace vz

@@ -6,6 +6,8 @@
 #include <ostream>
 
 #include "SynthFixtures.h"
+#include "sound/synth/MelodyBuilder.h"
+#include "sound/synth/NoteTables.h"
 
 namespace vz {
 
@@ -312,24 +314,24 @@ TEST(MfiChannelState, DrumChannelMoveStaysForLaterMelodies) {
   ASSERT_EQ(mfi.notes().size(), 1u);
   EXPECT_EQ(mfi.notes()[0].key, 40u);  // drum keys start at 35
   EXPECT_EQ(mfi.notes()[0].drum, 1u);
-  EXPECT_EQ(CMidiDecomp::drumChannel.load(), 0);
+  EXPECT_EQ(MelodyBuilder::drumChannel.load(), 0);
   Parsed smf(Smf(480, {On(0, 0, 36, 90)}));
   EXPECT_EQ(smf.notes()[0].drum, 1u);
-  CMidiDecomp::drumChannel = 9;
+  MelodyBuilder::drumChannel = 9;
 }
 
 TEST(SequencerTables, FrequencyAndVolume) {
-  CMidiDecomp decoder;
-  EXPECT_EQ(CMidiDecomp::freqMap[69], 440000u);
-  EXPECT_EQ(CMidiDecomp::freqMap[81], 880000u);
-  EXPECT_EQ(CMidiDecomp::freqMap[57], 220000u);
-  EXPECT_EQ(CMidiDecomp::freqMap[60], 261626u);
-  EXPECT_EQ(CMidiDecomp::freqMap[0], 8176u);
-  EXPECT_EQ(CMidiDecomp::freqMap[127], 12543854u);
-  EXPECT_DOUBLE_EQ(CMidiDecomp::volTable[127], 1.0);
-  EXPECT_EQ(CMidiDecomp::volTable[0], 0.0) << "level 0 is silence";
-  EXPECT_DOUBLE_EQ(CMidiDecomp::volTable[1], std::pow(2.0, 6.0 * (1 / 127.0 - 1)));
-  EXPECT_NEAR(CMidiDecomp::volTable[64], 0.1271, 1e-4);
+  NoteTables::EnsureBuilt();
+  EXPECT_EQ(NoteTables::freqMap[69], 440000u);
+  EXPECT_EQ(NoteTables::freqMap[81], 880000u);
+  EXPECT_EQ(NoteTables::freqMap[57], 220000u);
+  EXPECT_EQ(NoteTables::freqMap[60], 261626u);
+  EXPECT_EQ(NoteTables::freqMap[0], 8176u);
+  EXPECT_EQ(NoteTables::freqMap[127], 12543854u);
+  EXPECT_DOUBLE_EQ(NoteTables::volTable[127], 1.0);
+  EXPECT_EQ(NoteTables::volTable[0], 0.0) << "level 0 is silence";
+  EXPECT_DOUBLE_EQ(NoteTables::volTable[1], std::pow(2.0, 6.0 * (1 / 127.0 - 1)));
+  EXPECT_NEAR(NoteTables::volTable[64], 0.1271, 1e-4);
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <memory>
 
 #include "SynthFixtures.h"
 #include "sound/synth/CMidiRenderer.h"
 #include "sound/synth/CPatchManager.h"
+#include "sound/synth/MelodyBuilder.h"
 #include "sound/synth/MidiMemory.h"
 
 namespace vz {
@@ -19,19 +22,17 @@ namespace {
 
 // A note from `start` to `stop` whose block is already built: sample k is
 // value + k.
-CNote* BuiltNote(uint32_t start, uint32_t stop, short value, unsigned char channel = 0) {
-  CNote* note = new CNote(60, 0, 0, start, 100, 100, channel, 0);
+std::unique_ptr<CNote> BuiltNote(uint32_t start, uint32_t stop, short value, unsigned char channel = 0) {
+  auto note = std::make_unique<CNote>(60, 0, 0, start, 100, 100, channel, 0);
   note->SetStopTime(stop);
   uint32_t frames = stop > start ? stop - start : 1;
-  note->m_block = static_cast<short*>(MIDI_Malloc(int(frames * 2)));
-  for (uint32_t k = 0; k < frames; ++k) note->m_block[k] = short(value + (value ? int(k) : 0));
+  note->SetBlock(MidiBuffer<short>(static_cast<short*>(MIDI_Malloc(int(frames * 2)))));
+  for (uint32_t k = 0; k < frames; ++k) note->Block()[k] = short(value + (value ? int(k) : 0));
   return note;
 }
 
 size_t Count(const CMidiRenderer& r) {
-  size_t n = 0;
-  for (const CNoteHolder* c = r.Head(); c != nullptr; c = c->m_next) ++n;
-  return n;
+  return r.Notes().size();
 }
 
 // Attaches a set of one instrument: a steady wave looped over [100, 300),
@@ -51,7 +52,7 @@ bool AttachLoopedTone(int32_t releaseTimeCents) {
 }
 
 TEST(Renderer, RangesSplitANoteAtTheirBoundary) {
-  CMidiRenderer renderer;
+  CMidiRenderer renderer(*CPatchManager::GetInstance());
   renderer.AddNote(BuiltNote(100, 200, 1000));
   std::vector<short> first(150, 0), second(150, 0);
   renderer.Render(first.data(), 0, 150, 255);
@@ -69,11 +70,11 @@ TEST(Renderer, SumsSaturate) {
     short a, b, expected;
   } cases[] = {{30000, 30000, 32767}, {-30000, -30000, -32768}, {30000, -30000, 0}, {100, 200, 300}};
   for (const Case& c : cases) {
-    CMidiRenderer renderer;
+    CMidiRenderer renderer(*CPatchManager::GetInstance());
     renderer.AddNote(BuiltNote(0, 4, 0));
     renderer.AddNote(BuiltNote(0, 4, 0));
-    renderer.Head()->m_note->m_block[2] = c.a;
-    renderer.Head()->m_next->m_note->m_block[2] = c.b;
+    renderer.Notes().front().m_note->Block()[2] = c.a;
+    std::next(renderer.Notes().begin())->m_note->Block()[2] = c.b;
     short out[4] = {};
     renderer.Render(out, 0, 4, 255);
     EXPECT_EQ(out[2], c.expected) << c.a << " + " << c.b;
@@ -84,22 +85,22 @@ TEST(Renderer, SumsSaturate) {
 // holds them, however their start times are ordered, also when a note is
 // added between two ranges.
 TEST(Renderer, NotesMixInListOrder) {
-  CMidiRenderer renderer;
+  CMidiRenderer renderer(*CPatchManager::GetInstance());
   renderer.AddNote(BuiltNote(0, 8, 0));
   renderer.AddNote(BuiltNote(2, 8, 0));
-  renderer.Head()->m_next->m_note->m_block[4] = 30000;  // the oldest, from 0
-  renderer.Head()->m_note->m_block[2] = -30000;         // at time 4
+  std::next(renderer.Notes().begin())->m_note->Block()[4] = 30000;  // the oldest, from 0
+  renderer.Notes().front().m_note->Block()[2] = -30000;         // at time 4
   short first[2] = {};
   renderer.Render(first, 0, 2, 255);
   renderer.AddNote(BuiltNote(0, 8, 0));
-  renderer.Head()->m_note->m_block[4] = 30000;  // the newest, from 0
+  renderer.Notes().front().m_note->Block()[4] = 30000;  // the newest, from 0
   short out[6] = {};
   renderer.Render(out, 2, 8, 255);
   EXPECT_EQ(out[2], 30000) << "newest first: 30000 - 30000 + 30000; by start time it would be 2767";
 }
 
 TEST(Renderer, FilterAndFinishedNotes) {
-  CMidiRenderer renderer;
+  CMidiRenderer renderer(*CPatchManager::GetInstance());
   renderer.AddNote(BuiltNote(0, 10, 100, 3));
   renderer.AddNote(BuiltNote(0, 10, 1, 5));
   renderer.AddNote(BuiltNote(20, 20, 0, 3));  // stopped at its start
@@ -109,12 +110,12 @@ TEST(Renderer, FilterAndFinishedNotes) {
   EXPECT_EQ(out[9], 109);
   renderer.Render(out, 30, 40, 3);
   ASSERT_EQ(Count(renderer), 1u) << "channel 5 is neither played nor dropped";
-  EXPECT_EQ(renderer.Head()->m_channel, 5);
+  EXPECT_EQ(renderer.Notes().front().m_channel, 5);
 
-  CMidiRenderer edge;
+  CMidiRenderer edge(*CPatchManager::GetInstance());
   edge.AddNote(BuiltNote(0, 10, 7));
   short at[5] = {};
-  EXPECT_TRUE(edge.Head()->m_note->IsIncluded(10, 15, 255)) << "a range starting at the stop";
+  EXPECT_TRUE(edge.Notes().front().m_note->IsIncluded(10, 15, 255)) << "a range starting at the stop";
   edge.Render(at, 10, 15, 255);
   EXPECT_EQ(at[0], 0);
   EXPECT_EQ(Count(edge), 1u);
@@ -130,12 +131,12 @@ TEST(Renderer, MelodyThroughDecompress) {
                                                 0, 0x90, 60, 127, 0x83, 0x60, 0x80, 60, 0})});
   Parsed parsed(melody);
   unsigned long extra = 0;
-  short* block = CPatchManager::GetInstance()->GetPatch(0, 0, 60, 127, 100, 0, 11025, &extra);
+  MidiBuffer<short> block = CPatchManager::GetInstance()->GetPatch(0, 0, 60, 127, 100, 0, 11025, &extra);
   ASSERT_NE(block, nullptr);
   ASSERT_GT(extra, 0u);
   // 960 ticks, then the last note's release.
   EXPECT_GE(parsed.sound.m_totalFrames, 22050u + extra);
-  EXPECT_LE(parsed.sound.m_totalFrames, 22050u + CMidiDecomp::kMaxReleaseTail);
+  EXPECT_LE(parsed.sound.m_totalFrames, 22050u + MelodyBuilder::kMaxReleaseTail);
   std::vector<short> out(4096);
   std::vector<short> all;
   for (int pass = 0; pass < 9; ++pass) {
@@ -152,7 +153,6 @@ TEST(Renderer, MelodyThroughDecompress) {
   // The second note's tail sounds past its stop alone.
   for (size_t t = 22050; t < 22050 + extra && t < all.size(); ++t)
     ASSERT_EQ(all[t], block[t - 11025]) << t;
-  MIDI_Free(block);
 }
 
 TEST(Renderer, ShortNoteKeepsItsTailInTheRangeThatBuildsIt) {
@@ -160,14 +160,13 @@ TEST(Renderer, ShortNoteKeepsItsTailInTheRangeThatBuildsIt) {
   // 100 ticks (2296 samples), all inside the first range of 8192 frames.
   Parsed parsed(Concat({SmfHeader(480), Track({0, 0x90, 60, 127, 100, 0x80, 60, 0})}));
   unsigned long extra = 0;
-  short* block = CPatchManager::GetInstance()->GetPatch(0, 0, 60, 127, 100, 0, 2296, &extra);
+  MidiBuffer<short> block = CPatchManager::GetInstance()->GetPatch(0, 0, 60, 127, 100, 0, 2296, &extra);
   ASSERT_NE(block, nullptr);
   ASSERT_GT(extra, 100u);
   ASSERT_LT(2296 + extra, 8192u);
   std::vector<short> out(8192);
   parsed.decoder.Decompress(out.data(), 8192);
   for (size_t t = 0; t < 2296 + extra; ++t) ASSERT_EQ(out[t], block[t]) << t;
-  MIDI_Free(block);
 }
 
 // Channel volume or expression 0 is silence; level 1 still sounds.
@@ -227,13 +226,13 @@ TEST(Renderer, NotesNeverStoppedSoundToTheEnd) {
   EXPECT_EQ(notes[0].stop, 3000u) << "the drum hit plays its wave out";
   EXPECT_EQ(notes[1].stop, 22050u) << "the tone holds to the last event";
   unsigned long extra = 0, drumExtra = 0;
-  short* tone = CPatchManager::GetInstance()->GetPatch(0, 0, 60, 127, 100, 0, 22050, &extra);
-  short* drum = CPatchManager::GetInstance()->GetPatch(0, 0, 36, 127, 100, 1, 3000, &drumExtra);
+  MidiBuffer<short> tone = CPatchManager::GetInstance()->GetPatch(0, 0, 60, 127, 100, 0, 22050, &extra);
+  MidiBuffer<short> drum = CPatchManager::GetInstance()->GetPatch(0, 0, 36, 127, 100, 1, 3000, &drumExtra);
   ASSERT_NE(tone, nullptr);
   ASSERT_NE(drum, nullptr);
   ASSERT_GT(extra, 1000u);
   EXPECT_GE(parsed.sound.m_totalFrames, 22050u + extra);
-  EXPECT_LE(parsed.sound.m_totalFrames, 22050u + CMidiDecomp::kMaxReleaseTail);
+  EXPECT_LE(parsed.sound.m_totalFrames, 22050u + MelodyBuilder::kMaxReleaseTail);
 
   std::vector<short> out(parsed.sound.m_totalFrames);
   for (size_t at = 0; at < out.size(); at += 4096)
@@ -243,8 +242,6 @@ TEST(Renderer, NotesNeverStoppedSoundToTheEnd) {
     ASSERT_EQ(out[t], short(std::min(32767, std::max(-32768, sum)))) << "sample " << t;
   }
   EXPECT_GT(std::abs(out[22049]), 1000) << "the tone sounds to the last event";
-  MIDI_Free(tone);
-  MIDI_Free(drum);
 }
 
 }  // namespace

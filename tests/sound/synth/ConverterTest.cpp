@@ -96,18 +96,16 @@ TEST(Converter, GeneralMidiSoundFont) {
   for (const Case& c : cases) {
     SCOPED_TRACE("program " + std::to_string(c.program) + " key " + std::to_string(c.key));
     unsigned long extra = 0;
-    short* block = CPatchManager::GetInstance()->GetPatch(0, c.program, c.key, 110, 127, 0, 22050, &extra);
+    MidiBuffer<short> block = CPatchManager::GetInstance()->GetPatch(0, c.program, c.key, 110, 127, 0, 22050, &extra);
     ASSERT_NE(block, nullptr);
-    EXPECT_NEAR(Pitch(block, 2205, 13230, c.hertz) / c.hertz, 1.0, 0.02);
-    MIDI_Free(block);
+    EXPECT_NEAR(Pitch(block.get(), 2205, 13230, c.hertz) / c.hertz, 1.0, 0.02);
   }
   unsigned long extra = 0;
-  short* snare = CPatchManager::GetInstance()->GetPatch(0, 0, 38, 100, 127, 1, 4410, &extra);
+  MidiBuffer<short> snare = CPatchManager::GetInstance()->GetPatch(0, 0, 38, 100, 127, 1, 4410, &extra);
   ASSERT_NE(snare, nullptr);
   double energy = 0;
   for (int i = 0; i < 4410; ++i) energy += double(snare[i]) * snare[i];
   EXPECT_GT(std::sqrt(energy / 4410), 300.0) << "the snare drum sounds";
-  MIDI_Free(snare);
 }
 
 }  // namespace

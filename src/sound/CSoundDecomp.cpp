@@ -1,4 +1,4 @@
-#include "sound/synth/CSoundDecomp.h"
+#include "sound/CSoundDecomp.h"
 
 namespace vz {
 

@@ -66,10 +66,10 @@ Bytes MfiFile(const Bytes& subChunks, std::initializer_list<Bytes> tracks) {
 
 std::vector<NoteTimes> Notes(const CMidiDecomp& decoder) {
   std::vector<NoteTimes> notes;
-  for (const CNoteHolder* cell = decoder.Renderer().Head(); cell != nullptr; cell = cell->m_next) {
-    const CNote* n = cell->m_note;
-    notes.push_back(NoteTimes{n->m_channel, n->m_key, n->m_start, n->m_stop, n->m_velocity,
-                              n->m_volume, n->m_program, n->m_bankKey, n->m_drum});
+  for (const CNoteHolder& cell : decoder.Renderer().Notes()) {
+    const CNote* n = cell.m_note.get();
+    notes.push_back(NoteTimes{n->Channel(), n->Key(), n->Start(), n->Stop(), n->Velocity(), n->Volume(),
+                              n->Program(), n->BankKey(), n->Drum()});
   }
   std::reverse(notes.begin(), notes.end());  // the list holds the newest first
   return notes;

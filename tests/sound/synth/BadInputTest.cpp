@@ -93,8 +93,7 @@ void AttachLoopedWave() {
 
 size_t BuiltNotes(const CMidiDecomp& decoder) {
   size_t built = 0;
-  for (const CNoteHolder* c = decoder.Renderer().Head(); c != nullptr; c = c->m_next)
-    built += c->m_note->m_block != nullptr;
+  for (const CNoteHolder& c : decoder.Renderer().Notes()) built += c.m_note->Block() != nullptr;
   return built;
 }
 

@@ -57,7 +57,7 @@ TEST_P(CorpusMidi, NoteTimesMatchMido) {
   Bytes image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   Parsed parsed(image);
 
-  std::string reference = vzh::RunHostProgram({"/usr/bin/python3", VZ_TEST_SOURCE_DIR "/synth/midi_times.py", path}, false).output;
+  std::string reference = vzh::RunHostProgram({"/usr/bin/python3", VZ_TEST_SOURCE_DIR "/sound/synth/midi_times.py", path}, false).output;
   ASSERT_FALSE(reference.empty()) << "the reference script gave nothing";
   std::istringstream lines(reference);
   std::vector<ReferenceNote> expected;

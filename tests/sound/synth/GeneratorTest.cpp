@@ -8,6 +8,7 @@
 #include "SynthFixtures.h"
 #include "sound/synth/CPatchManager.h"
 #include "sound/synth/MidiMemory.h"
+#include "sound/synth/NoteTables.h"
 
 namespace vz {
 
@@ -93,18 +94,16 @@ class Generator : public ::testing::Test {
   // The block of one note and its release tail.
   std::vector<short> Render(unsigned char program, unsigned char key, unsigned char velocity,
                             unsigned long frames, unsigned long* extra, size_t blockSize) {
-    short* block = CPatchManager::GetInstance()->GetPatch(0, program, key, velocity, 127, 0,
-                                                           frames, extra);
+    MidiBuffer<short> block = CPatchManager::GetInstance()->GetPatch(0, program, key, velocity, 127, 0,
+                                                                      frames, extra);
     if (block == nullptr) return {};
-    std::vector<short> out(block, block + blockSize);
-    MIDI_Free(block);
-    return out;
+    return std::vector<short>(block.get(), block.get() + blockSize);
   }
 };
 
 double Gain(int velocity, int volume) {
-  CMidiDecomp::EnsureTables();
-  return CMidiDecomp::volTable[velocity * volume / 127];
+  NoteTables::EnsureBuilt();
+  return NoteTables::volTable[velocity * volume / 127];
 }
 
 // The unarticulated shaping: gain on the first fifth, then a linear fade.
@@ -167,7 +166,7 @@ TEST_F(Generator, ResamplingAndLoopAssembly) {
   }
   {  // a semitone up, 105 frames: need 105, and 105 × ratio truncates to 99,
      // one short of the note; the block still covers all 100 frames
-    double ratio = double(CMidiDecomp::freqMap[60]) / CMidiDecomp::freqMap[61];
+    double ratio = double(NoteTables::freqMap[60]) / NoteTables::freqMap[61];
     std::vector<int16_t> ramp105 = Ramp(105);
     std::vector<int> s(100, 0);
     double position = 0;  // fewer output frames than source frames: placed
@@ -192,7 +191,7 @@ TEST_F(Generator, ResamplingAndLoopAssembly) {
 
 TEST_F(Generator, FineTuneRuleAndSilentCases) {
   // +100 cents: the unity frequency becomes 2 × fU − trunc(2^(1/12) × fU).
-  double fU = CMidiDecomp::freqMap[60];
+  double fU = NoteTables::freqMap[60];
   double ratio = (2 * fU - std::trunc(std::pow(2.0, 100 / 1200.0) * fU)) / fU;
   std::vector<int16_t> ramp = Ramp(2000);
   size_t total = size_t(2000 * ratio);
@@ -215,13 +214,11 @@ TEST_F(Generator, FineTuneRuleAndSilentCases) {
   EXPECT_EQ(Render(16, 60, 127, 100, &extra, 100), Render(17, 60, 127, 100, &extra, 100)) << "unity 300";
   EXPECT_TRUE(Render(0, 200, 127, 100, &extra, 0).empty()) << "key 200 lies in no region";
   CSampleInfo info{};
-  short* wild = CPatchManager::GetInstance()->GetSamples(&info, 0, 200, 255, 255, 100, &extra);
-  short* top = CPatchManager::GetInstance()->GetSamples(&info, 0, 127, 127, 127, 100, &extra);
+  MidiBuffer<short> wild = CPatchManager::GetInstance()->GetSamples(&info, 0, 200, 255, 255, 100, &extra);
+  MidiBuffer<short> top = CPatchManager::GetInstance()->GetSamples(&info, 0, 127, 127, 127, 100, &extra);
   ASSERT_NE(wild, nullptr);
   ASSERT_NE(top, nullptr);
-  EXPECT_EQ(std::vector<short>(wild, wild + 100), std::vector<short>(top, top + 100));
-  MIDI_Free(wild);
-  MIDI_Free(top);
+  EXPECT_EQ(std::vector<short>(wild.get(), wild.get() + 100), std::vector<short>(top.get(), top.get() + 100));
 }
 
 // The envelope by its formulas, on the constant wave of 10000.
@@ -286,14 +283,13 @@ TEST_F(Generator, ReleaseNeverRisesAboveTheLevelReached) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     unsigned long extra = 0;
-    short* block = CPatchManager::GetInstance()->GetPatch(0, c.program, 60, 127, 127, 0, c.length, &extra);
+    MidiBuffer<short> block = CPatchManager::GetInstance()->GetPatch(0, c.program, 60, 127, 127, 0, c.length, &extra);
     ASSERT_NE(block, nullptr);
     short previous = block[c.length - 1];
     for (size_t i = c.length; i < c.length + extra; ++i) {
       ASSERT_LE(block[i], previous) << "sample " << i << " after the note-off at " << c.length;
       previous = block[i];
     }
-    MIDI_Free(block);
   }
 }
 

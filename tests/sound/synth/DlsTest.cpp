@@ -242,9 +242,7 @@ TEST_F(Dls, MissingChunksSilenceTheNote) {
     ASSERT_TRUE(Rename(&image, chunk, "zzzz"));
     ASSERT_TRUE(AttachImage(image));
     unsigned long extra = 0;
-    short* block = pm->GetPatch(0, 0, 60, 100, 127, 0, 100, &extra);
-    EXPECT_EQ(block, nullptr);
-    MIDI_Free(block);
+    EXPECT_EQ(pm->GetPatch(0, 0, 60, 100, 127, 0, 100, &extra), nullptr);
   }
 }
 
@@ -284,7 +282,7 @@ TEST_F(Dls, DamagedImagesStayInside) {
   auto playAll = [&] {
     for (unsigned char program : {5, 6, 7}) {
       unsigned long extra = 0;
-      MIDI_Free(pm->GetPatch(0, program, 60, 100, 127, 0, 64, &extra));
+      pm->GetPatch(0, program, 60, 100, 127, 0, 64, &extra);
     }
   };
   for (size_t length = 0; length <= image.size(); length += 7) {

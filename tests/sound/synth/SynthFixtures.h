@@ -47,7 +47,7 @@ std::vector<NoteTimes> Notes(const CMidiDecomp& decoder);
 // Parses `image` with a fresh decoder; the decoder keeps a pointer to the
 // CSound inside, so both live together.
 struct Parsed {
-  CMidiDecomp decoder;
+  CMidiDecomp decoder{*CPatchManager::GetInstance()};
   CSound sound{};
   Bytes image;
   explicit Parsed(Bytes bytes);
