@@ -18,7 +18,7 @@
 
 #include "../Spread.h"
 #include "harness/SocketFixtures.h"
-#include "net/SocketHandler.h"
+#include "socket/SocketHandler.h"
 
 namespace vz {
 

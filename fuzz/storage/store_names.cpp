@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,15 +56,14 @@ bool Normalize(const std::string& location, std::vector<std::string>* parts) {
 // size record (nor a folder in its place) nor the scratch folder; its
 // namespace folder, which GetNode made, resolves inside the root.
 void CheckInside(PersistentStorage& store, PersistentStorageNode* node) {
-  char* location = node->GetLocation();
+  std::unique_ptr<char[]> location(node->GetLocation());
   Check(location != nullptr);
   std::vector<std::string> parts;
-  Check(Normalize(location, &parts));
-  delete[] location;
+  Check(Normalize(location.get(), &parts));
   Check(parts.size() >= 2);  // a file inside a namespace folder, never a folder itself
   Check(parts[0].compare(0, 8, ".pending") != 0 && parts[0] != "storage.dat");
-  std::string root = RealPath(store.m_rootDirectory);
-  std::string folder = RealPath(store.m_rootDirectory + "/" + node->m_nameSpace);
+  std::string root = RealPath(store.RootDirectory());
+  std::string folder = RealPath(store.RootDirectory() + "/" + node->NameSpace());
   Check(!root.empty() && folder.size() > root.size() && folder.compare(0, root.size() + 1, root + "/") == 0);
 }
 
@@ -77,7 +77,7 @@ void RoundTrip(PersistentStorage& store, PersistentStorageNode* node) {
   Check(store.GetTotalDataSize() == static_cast<int>(sizeof kValue));
   Check(store.RemoveNodeData(node) == 1 && store.GetTotalDataSize() == 0);
   struct stat record;
-  Check(stat((store.m_rootDirectory + "/storage.dat").c_str(), &record) == 0 &&
+  Check(stat((store.RootDirectory() + "/storage.dat").c_str(), &record) == 0 &&
         S_ISREG(record.st_mode) && record.st_size == 4);
 }
 
@@ -104,11 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   name = name.substr(0, name.find('\0'));
   {
     PersistentStorage store(1 << 20, 1 << 16);
-    PersistentStorageNode* node = store.GetNode(nameSpace.c_str(), name.c_str());
+    std::unique_ptr<PersistentStorageNode> node = store.GetNode(nameSpace.c_str(), name.c_str());
     if (node != nullptr) {
-      CheckInside(store, node);
-      RoundTrip(store, node);
-      delete node;
+      CheckInside(store, node.get());
+      RoundTrip(store, node.get());
     }
   }
   FileOperations::RemoveDir((dataDir + "/lumarin").c_str());

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "util/Settings.h"
+#include "android/StandInSettings.h"
 
 namespace android {
 namespace {
@@ -52,8 +52,8 @@ status_t AudioTrack::set(int, uint32_t sampleRate, int format, int channelMask, 
   m_rate = sampleRate != 0 ? sampleRate : kOutputRate;
   m_channels = channelMask == AUDIO_CHANNEL_OUT_MONO ? 1 : 2;
   m_frameCount = frameCount;
-  m_fast = vz::settings::GetInt("VZ_AUDIO_FAST", 0) == 1;
-  m_sink = vz::audio::OpenSink(vz::settings::Get("VZ_AUDIO_OUT"), m_rate, m_channels);
+  m_fast = vz::standin::SettingInt("VZ_AUDIO_FAST", 0) == 1;
+  m_sink = vz::audio::OpenSink(vz::standin::Setting("VZ_AUDIO_OUT"), m_rate, m_channels);
   return NO_ERROR;
 }
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "util/Settings.h"
+#include "android/StandInSettings.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ char PriorityLetter(int prio) {
 // VZ_LOG_LEVEL's letter as the lowest priority written; verbose when the
 // setting is not one of the letters.
 int LowestPriority() {
-  std::string level = vz::settings::Get("VZ_LOG_LEVEL");
+  std::string level = vz::standin::Setting("VZ_LOG_LEVEL");
   static const char kOrder[] = "VDIWEF";
   const char* at = level.size() == 1 ? std::strchr(kOrder, level[0] & ~0x20) : nullptr;
   return at != nullptr && *at != '\0' ? ANDROID_LOG_VERBOSE + static_cast<int>(at - kOrder)
@@ -66,7 +66,7 @@ int64_t MonotonicMs() {
 // One line: "MS TID P/TAG: TEXT", as logcat shows the time, the thread and
 // the priority in front of the tag.
 void WriteLine(int prio, const char* tag, const std::string& text) {
-  std::string sink = vz::settings::Get("VZ_LOG");
+  std::string sink = vz::standin::Setting("VZ_LOG");
   if (sink == "off" || prio < LowestPriority()) return;
   std::string body = text;
   while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.pop_back();

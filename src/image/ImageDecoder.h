@@ -4,6 +4,7 @@
 // with its destination; on a still later tick the image is decoded into it.
 // Each tick advances the first request by one step. The queue is used from
 // the engine's thread only and takes no lock.
+#include <memory>
 #include <vector>
 
 #include "vorazaduz/GenTimer.h"
@@ -14,17 +15,6 @@ namespace vz {
 
 class ImageDecoder : public GenTimerListener {
  public:
-  struct ImageRequest {
-    ImageDecoder* m_owner;
-    unsigned long m_requestId;
-    EI_ImageData m_imageData;          // the descriptor only: the bytes stay the engine's
-    EI_DecodeImageInfo* m_decodeInfo;  // the engine's, null until it answers
-    int m_state;                       // kWaitingForInfo or kWaitingForDecode
-    int m_scale;                       // 1 to 8, chosen by the information step
-  };
-  static constexpr int kWaitingForInfo = 1;
-  static constexpr int kWaitingForDecode = 2;
-
   explicit ImageDecoder(WMClientInterface* host);
   ~ImageDecoder() override;  // discards pending requests without any callback
   ImageDecoder(const ImageDecoder&) = delete;
@@ -34,14 +24,24 @@ class ImageDecoder : public GenTimerListener {
 
   int HandleImageInfoRequest(unsigned long requestId, const EI_ImageData* data);
   int CancelImageRequest(unsigned long requestId);
-  void ProcessImageInfoRequest(ImageRequest* request);
-  void ProcessImageDecodeRequest(ImageRequest* request);
 
   // The reduction for an image of this size: JPEGs are brought towards a
   // 240 x 320 screen by an integer factor of 1 to 8; other formats keep 1.
   static int ChooseScale(bool isJpeg, unsigned width, unsigned height);
 
  private:
+  struct ImageRequest {
+    unsigned long m_requestId;
+    EI_ImageData m_imageData;          // the descriptor only: the bytes stay the engine's
+    EI_DecodeImageInfo* m_decodeInfo;  // the engine's, null until it answers
+    int m_state;                       // kWaitingForInfo or kWaitingForDecode
+    int m_scale;                       // 1 to 8, chosen by the information step
+  };
+  static constexpr int kWaitingForInfo = 1;
+  static constexpr int kWaitingForDecode = 2;
+
+  void ProcessImageInfoRequest(ImageRequest* request);
+  void ProcessImageDecodeRequest(ImageRequest* request);
   // The engine callbacks; while one runs, its request is the active one.
   EI_DecodeImageInfo* NotifyInfo(ImageRequest* request, EI_ImageInfo* info);
   void NotifyDone(ImageRequest* request, int status);
@@ -56,8 +56,8 @@ class ImageDecoder : public GenTimerListener {
     ImageDecoder* decoder;
   };
 
-  WMClientInterface* m_host;              // not owned
-  std::vector<ImageRequest*> m_requests;  // arrival order; owned
+  WMClientInterface* m_host;                              // not owned
+  std::vector<std::unique_ptr<ImageRequest>> m_requests;  // arrival order
   // The request at the front whose engine callback is running, and whether
   // the engine cancelled it from inside that callback.
   ImageRequest* m_active = nullptr;

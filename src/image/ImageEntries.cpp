@@ -2,6 +2,7 @@
 // queue through the handle's host.
 #include "image/ImageDecoder.h"
 #include "si/SIInterface.h"
+#include "util/Trace.h"
 
 using namespace vz;
 
@@ -18,7 +19,7 @@ short SIInterface::SI_GetImageInfo(VZ_Object* handle, unsigned long requestId,
                                    const EI_ImageData* data) {
   WMClientInterface* host = HostOf(handle);
   if (host == nullptr) return 0;
-  host->logMessage("SI_GetImageInfo\r\n");
+  Trace(host, "SI_GetImageInfo\r\n");
   ImageDecoder* decoder = DecoderOf(handle);
   return decoder != nullptr ? static_cast<short>(decoder->HandleImageInfoRequest(requestId, data))
                             : 0;

@@ -35,6 +35,8 @@ struct JpegError {
   jmp_buf jump;
 };
 
+// The library reports errors by longjmp, which skips destructors: what a
+// decode allocates is plain malloc'd memory in the session, freed by Close.
 struct JpegSession {
   jpeg_decompress_struct cinfo;
   JpegError error;

@@ -50,6 +50,8 @@ constexpr int kImageComplete = 2;
 // stream; a small piece keeps that work small (about 1 MiB of output at most).
 constexpr size_t kImageDataPiece = 1024;
 
+// The library reports errors by longjmp, which skips destructors: what a
+// decode allocates is plain malloc'd memory in the session, freed by Close.
 struct PngSession {
   png_structp png = nullptr;
   png_infop info = nullptr;

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "image/ImageDecoder.h"
-#include "net/SocketHandler.h"
+#include "socket/SocketHandler.h"
 #include "net/StreamObject.h"
 #include "sound/SoundObject.h"
 #include "storage/PersistentStorageHandler.h"
@@ -44,6 +44,7 @@ void SIInterface::initialize(WMClientInterface* host) {
   if (host == nullptr) return;
   m_host = host;
   secDiffFromUTC = host->getSecondsFromUTC();
+  // The engine relies on this line on standard output.
   std::printf("sec diff :%d\n", secDiffFromUTC);
   m_socketHandler = new SocketHandler(m_host);
   delete m_imageDecoder;

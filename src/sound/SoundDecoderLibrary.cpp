@@ -1,55 +1,48 @@
-// The engine's sound decoder library: loaded on the first decoder creation
-// from the path the host gives, four entry points resolved by name.
-#include <dlfcn.h>
+#include "sound/SoundDecoderLibrary.h"
 
 #include <string>
 
-#include "sound/SoundObject.h"
+#include "util/Trace.h"
 
 namespace vz {
 
-void SoundObject::InitializeSoundLibrary() {
-  EngineBufferLock hold(*this);  // the output thread reads the entry points
-  if (m_createDecompressor != nullptr || m_host == nullptr) return;
-  const char* path = m_host->getSoundLibraryPath();
-  if (m_soundLibrary != nullptr) {
-    dlclose(m_soundLibrary);
-    m_soundLibrary = nullptr;
-  }
-  if (path != nullptr) m_soundLibrary = dlopen(path, RTLD_NOW);
-  if (m_soundLibrary != nullptr) {
-    m_createDecompressor = reinterpret_cast<DI_CreateSoundDecompressorFn>(
-        dlsym(m_soundLibrary, "DI_CreateSoundDecompressor"));
-    m_decompressSound =
-        reinterpret_cast<DI_DecompressSoundFn>(dlsym(m_soundLibrary, "DI_DecompressSound"));
-    m_setupDecompressor = reinterpret_cast<DI_SetupSoundDecompressorFn>(
-        dlsym(m_soundLibrary, "DI_SetupSoundDecompressor"));
-    m_destroyDecompressor = reinterpret_cast<DI_DestroySoundDecompressorFn>(
-        dlsym(m_soundLibrary, "DI_DestroySoundDecompressor"));
-    return;
-  }
-  const char* why = path != nullptr ? dlerror() : nullptr;
-  m_host->logMessage(why != nullptr ? why : "no sound decoder library path");
-  std::string line = std::string("Failed to load snd library ") +
-                     (path != nullptr ? path : "(null)") + "\n";
-  m_host->logMessage(line.c_str());
+// A library that opened without its creation entry is opened again on the
+// next call, so an engine that installs the library later still gets it.
+void SoundDecoderLibrary::Load(WMClientInterface* host) {
+  if (m_create != nullptr || host == nullptr) return;
+  const char* path = host->getSoundLibraryPath();
+  bool opened = m_library.Open(path);
+  ResolveEntries();
+  if (opened) return;
+  Trace(host, path != nullptr ? m_library.Error().c_str() : "no sound decoder library path");
+  std::string line =
+      std::string("Failed to load snd library ") + (path != nullptr ? path : "(null)") + "\n";
+  Trace(host, line.c_str());
 }
 
-void* SoundObject::CreateSoundDecompressor(EI_StreamSoundInfo* format, unsigned long flags) {
-  InitializeSoundLibrary();
-  return m_createDecompressor != nullptr ? m_createDecompressor(format, flags) : nullptr;
+// Entries of a closed library are all null, so none outlives its code.
+void SoundDecoderLibrary::ResolveEntries() {
+  m_create = m_library.Find<DI_CreateSoundDecompressorFn>("DI_CreateSoundDecompressor");
+  m_decompress = m_library.Find<DI_DecompressSoundFn>("DI_DecompressSound");
+  m_setup = m_library.Find<DI_SetupSoundDecompressorFn>("DI_SetupSoundDecompressor");
+  m_destroy = m_library.Find<DI_DestroySoundDecompressorFn>("DI_DestroySoundDecompressor");
 }
 
-long SoundObject::DecompressSound(void* decoder, void* destination, unsigned long frames) {
-  return m_decompressSound != nullptr ? m_decompressSound(decoder, destination, frames) : 0;
+void* SoundDecoderLibrary::Create(EI_StreamSoundInfo* format, unsigned long flags) const {
+  return m_create != nullptr ? m_create(format, flags) : nullptr;
 }
 
-void SoundObject::SetupSoundDecompressor(void* decoder, EI_StreamSoundDecompressorInfo* info) {
-  if (m_setupDecompressor != nullptr) m_setupDecompressor(decoder, info);
+long SoundDecoderLibrary::Decompress(void* decoder, void* destination,
+                                     unsigned long frames) const {
+  return m_decompress != nullptr ? m_decompress(decoder, destination, frames) : 0;
 }
 
-void SoundObject::DestroySoundDecompressor(void* decoder) {
-  if (m_destroyDecompressor != nullptr) m_destroyDecompressor(decoder);
+void SoundDecoderLibrary::Setup(void* decoder, EI_StreamSoundDecompressorInfo* info) const {
+  if (m_setup != nullptr) m_setup(decoder, info);
+}
+
+void SoundDecoderLibrary::Destroy(void* decoder) const {
+  if (m_destroy != nullptr) m_destroy(decoder);
 }
 
 }  // namespace vz

@@ -5,6 +5,7 @@
 
 #include "si/SIInterface.h"
 #include "sound/SoundObject.h"
+#include "util/Trace.h"
 
 using namespace vz;
 
@@ -13,7 +14,7 @@ namespace {
 SoundObject* SoundOf(VZ_Object* handle, const char* name) {
   WMClientInterface* host = SIInterface::HostOf(handle);
   if (host == nullptr) return nullptr;
-  host->logMessage((std::string(name) + "\r\n").c_str());
+  Trace(host, (std::string(name) + "\r\n").c_str());
   SIInterface* si = host->getSIInterface();
   return si != nullptr ? si->m_soundObject : nullptr;
 }

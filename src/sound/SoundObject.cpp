@@ -1,19 +1,19 @@
 #include "sound/SoundObject.h"
 
-#include <dlfcn.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
-#include <new>
 
+#include "si/EngineCallbacks.h"
 #include "sound/MP3Header.h"
+#include "sound/Mp3Decomp.h"
 #include "sound/SoundTiming.h"
 #include "sound/synth/CMidiDecomp.h"
 
 namespace vz {
 
 namespace {
-
-const unsigned long kMP3DecoderFlags = 0x01010001;
 
 // Hz by rate code; codes outside 1..7 open the device at rate 0.
 int RateOfCode(int code) {
@@ -43,10 +43,18 @@ bool HasTag(const void* data, unsigned long length, const char* tag) {
   return data != nullptr && length > 4 && std::memcmp(data, tag, 4) == 0;
 }
 
+bool IsEventSound(int kind) { return kind == SoundObject::kMelody || kind == SoundObject::kMP3; }
+
+// The engine's sound callbacks and the handle to call them with (the host's
+// player object, asked afresh); the table is null when any link is missing.
+EngineCallbacks<EI_SoundCallbacks> SoundCallbacks(WMClientInterface* host) {
+  return FindEngineCallbacks(host, &EI_EngineInstance::soundCallbacks);
+}
+
 }  // namespace
 
 SoundObject::SoundObject()
-    : m_bufferLock(new MPCriticalSection(false)),
+    : m_bufferLock(false),
       m_stateLock(false),
       m_bufferWaiters(0),
       m_paused(false),
@@ -54,33 +62,15 @@ SoundObject::SoundObject()
       m_remainingSamples(0),
       m_deviceOpen(false),
       m_kind(kNone),
-      m_midiDecoder(nullptr),
       m_sound{0, nullptr, 0},
       m_loops(0),
       m_soundSerial(0),
       m_bufferBytes(16384),
-      m_readIndex(0),
-      m_writeIndex(0),
-      m_bufferCount(0),
       m_bytesPerFrame(4),
       m_streamFormat{3, 2, 2},
       m_deviceFormat{0, 0, 0},
       m_bufferInfo{16384, kBufferCount, 0, nullptr},
-      m_createDecompressor(nullptr),
-      m_decompressSound(nullptr),
-      m_setupDecompressor(nullptr),
-      m_destroyDecompressor(nullptr),
-      m_mp3Decoder(nullptr),
-      m_mp3Samples(0),
-      m_mp3SampleRate(0),
-      m_mp3Data(nullptr),
-      m_mp3Length(0),
-      m_soundLibrary(nullptr),
       m_device(this) {
-  for (int i = 0; i < kBufferCount; ++i) {
-    m_buffers[i] = RingBuffer{nullptr, 0};
-    m_bufferState[i] = kFree;
-  }
   vz::sound::RegisterAlarmTarget(this);
 }
 
@@ -89,12 +79,7 @@ SoundObject::~SoundObject() {
   vz::sound::UnregisterAlarmTarget(this);
   m_device.Unload();
   ClosePlatformSound();
-  delete m_midiDecoder;
-  if (m_mp3Decoder != nullptr && m_destroyDecompressor != nullptr)
-    m_destroyDecompressor(m_mp3Decoder);
-  if (m_soundLibrary != nullptr) dlclose(m_soundLibrary);
-  delete[] m_bufferInfo.values;
-  delete m_bufferLock;
+  m_decoder.reset();
 }
 
 int SoundObject::Initialize(WMClientInterface* host, int rateCode, int channels) {
@@ -128,18 +113,11 @@ int SoundObject::InitializePlatformSound(const EI_StreamSoundInfo& format) {
   if (m_device.OpenDevice(channelMask, bits, RateOfCode(format.rateCode), m_bufferBytes,
                           "/dev/dsp") == 0)
     return 0;
-  for (int i = 0; i < kBufferCount; ++i) {
-    m_buffers[i].block = new (std::nothrow) char[m_bufferBytes];
-    if (m_buffers[i].block == nullptr) {
-      ReleaseDevice();
-      return 0;
-    }
-    m_buffers[i].length = 0;
-    m_bufferState[i] = kFree;
+  if (!m_ring.Allocate(m_bufferBytes)) {
+    ReleaseDevice();
+    return 0;
   }
-  m_bufferCount = kBufferCount;
   m_deviceFormat = format;
-  m_writeIndex = m_readIndex = 0;
   m_deviceOpen = true;
   return 1;
 }
@@ -150,12 +128,7 @@ void SoundObject::ReleaseDevice() {
   EngineBufferLock buffers(*this);
   m_deviceOpen = false;
   m_device.CloseDevice();
-  for (int i = 0; i < kBufferCount; ++i) {
-    delete[] m_buffers[i].block;
-    m_buffers[i] = RingBuffer{nullptr, 0};
-    m_bufferState[i] = kFree;
-  }
-  m_bufferCount = 0;
+  m_ring.Release();
 }
 
 // The flags go first, outside the locks, so a step that starts meanwhile
@@ -173,6 +146,7 @@ int SoundObject::PlaySound(const void* data, unsigned long length, unsigned long
   EngineBufferLock buffers(*this);
   ++m_soundSerial;
   if (m_kind != kNone) ClosePlatformSound();
+  // The engine relies on an "LXSR" image playing nothing and reporting nothing.
   if (HasTag(data, length, "LXSR")) {
     m_loops = static_cast<int32_t>(loops);
     return 1;
@@ -180,7 +154,7 @@ int SoundObject::PlaySound(const void* data, unsigned long length, unsigned long
   bool melody = HasTag(data, length, "MThd") || HasTag(data, length, "melo");
   int started = melody ? StartMelody(data, length) : StartMP3(data, length);
   if (started != 1) return started;
-  m_writeIndex = m_readIndex = 0;
+  m_ring.Rewind();
   ReportStatus(0);
   m_loops = static_cast<int32_t>(loops);
   return 1;
@@ -195,31 +169,25 @@ int SoundObject::StartMelody(const void* data, unsigned long length) {
   }
   m_sound.m_image = static_cast<const unsigned char*>(data);
   m_sound.m_imageLength = static_cast<uint32_t>(length);
-  delete m_midiDecoder;
-  m_midiDecoder = new (std::nothrow) CMidiDecomp();
-  if (m_midiDecoder == nullptr) {
-    m_kind = kNone;
-    return 0;
-  }
+  m_decoder.reset();
+  m_decoder = std::make_unique<CMidiDecomp>();
   RestartPass();
   return 1;
 }
 
 int SoundObject::StartMP3(const void* data, unsigned long length) {
-  m_mp3Samples = 0;
-  m_mp3SampleRate = 0;
   m_kind = kMP3;
-  m_mp3Data = data;
-  m_mp3Length = static_cast<uint32_t>(length);
+  m_sound.m_image = static_cast<const unsigned char*>(data);
+  m_sound.m_imageLength = static_cast<uint32_t>(length);
   int channels = 1;
   unsigned long samples = 0;
-  if (GetMP3SoundInfo(data, length, &samples, &m_mp3SampleRate, &channels) == 0) {
+  unsigned short sampleRate = 0;
+  if (GetMP3SoundInfo(data, length, &samples, &sampleRate, &channels) == 0) {
     m_kind = kNone;
     return -2;
   }
-  m_mp3Samples = static_cast<uint32_t>(samples);
   EI_StreamSoundInfo format = m_streamFormat;
-  format.rateCode = CodeOfRate(m_mp3SampleRate, m_streamFormat.rateCode);
+  format.rateCode = CodeOfRate(sampleRate, m_streamFormat.rateCode);
   format.sampleSizeCode = 2;
   format.channels = channels == 1 ? 1 : 2;
   // Without a device there are no blocks to decode into.
@@ -227,10 +195,10 @@ int SoundObject::StartMP3(const void* data, unsigned long length) {
     m_kind = kNone;
     return 0;
   }
-  if (m_mp3Decoder != nullptr && m_destroyDecompressor != nullptr)
-    m_destroyDecompressor(m_mp3Decoder);
-  m_mp3Decoder = CreateSoundDecompressor(&format, kMP3DecoderFlags);
-  if (m_mp3Decoder == nullptr) {
+  m_decoder.reset();
+  LoadDecoderLibrary();
+  m_decoder = Mp3Decomp::Create(m_decoderLibrary, format, static_cast<uint32_t>(samples));
+  if (m_decoder == nullptr) {
     m_kind = kNone;
     return 0;
   }
@@ -239,15 +207,8 @@ int SoundObject::StartMP3(const void* data, unsigned long length) {
 }
 
 void SoundObject::RestartPass() {
-  if (m_kind == kMelody) {
-    m_midiDecoder->SetChannelFilter(255);
-    m_midiDecoder->Setup(&m_sound, false);
-    m_remainingSamples = static_cast<int32_t>(m_sound.m_totalFrames);
-    return;
-  }
-  m_remainingSamples = static_cast<int32_t>(m_mp3Samples);
-  EI_StreamSoundDecompressorInfo info = {m_mp3Data, m_mp3Length, 0, 1};
-  if (m_setupDecompressor != nullptr) m_setupDecompressor(m_mp3Decoder, &info);
+  m_decoder->Setup(&m_sound, false);
+  m_remainingSamples = static_cast<int32_t>(m_sound.m_totalFrames);
 }
 
 int SoundObject::StopSound() {
@@ -271,10 +232,10 @@ int SoundObject::ResumeSound() {
 }
 
 // An event sound still playing is closed first: its ring would otherwise be
-// taken for stream blocks (and its write index may be parked at -1).
+// taken for stream blocks (and its write position may be parked).
 int SoundObject::OpenStreamSoundDevice() {
   MPLock state(m_stateLock);
-  if (m_kind == kMelody || m_kind == kMP3) ClosePlatformSound();
+  if (IsEventSound(m_kind)) ClosePlatformSound();
   m_kind = kStream;
   return InitializePlatformSound(m_streamFormat);
 }
@@ -290,12 +251,7 @@ int SoundObject::CloseStreamSoundDevice() {
 int SoundObject::PlayStreamSoundBuffer(const void* block) {
   MPLock state(m_stateLock);
   EngineBufferLock buffers(*this);
-  if (!m_deviceOpen || block == nullptr || m_writeIndex < 0) return 1;
-  RingBuffer& target = m_buffers[m_writeIndex];
-  std::memcpy(target.block, block, static_cast<size_t>(m_bufferBytes));
-  target.length = m_bufferBytes;
-  m_bufferState[m_writeIndex] = kFilled;
-  m_writeIndex = (m_writeIndex + 1) % kBufferCount;
+  if (m_deviceOpen && block != nullptr) m_ring.Push(block, m_bufferBytes);
   return 1;
 }
 
@@ -304,35 +260,168 @@ void SoundObject::UpdateStreamSoundInfo(int count, unsigned long* values) {
   if (count > 0xFFFF) count = 0xFFFF;
   m_bufferInfo.valueCount = static_cast<uint16_t>(count);
   if (count == 0) return;
-  uint32_t* copy = new (std::nothrow) uint32_t[count]();
-  if (copy == nullptr) {
-    m_bufferInfo.valueCount = 0;
-    return;
-  }
+  std::unique_ptr<uint32_t[]> copy(new uint32_t[count]());
   for (int i = 0; values != nullptr && i < count; ++i) copy[i] = static_cast<uint32_t>(values[i]);
-  delete[] m_bufferInfo.values;
-  m_bufferInfo.values = copy;
+  m_bufferValues = std::move(copy);
+  m_bufferInfo.values = m_bufferValues.get();
 }
 
 void SoundObject::UpdateSoundInfo(int count, unsigned long* values) {
   UpdateStreamSoundInfo(count, values);
-  VZ_Object* handle = nullptr;
-  EI_SoundCallbacks* callbacks = EngineCallbacks(&handle);
-  if (callbacks != nullptr && callbacks->soundInfoChanged != nullptr)
-    callbacks->soundInfoChanged(handle, &m_streamFormat, &m_bufferInfo);
-}
-
-EI_SoundCallbacks* SoundObject::EngineCallbacks(VZ_Object** handle) {
-  *handle = m_host != nullptr ? m_host->getPlayerObject() : nullptr;
-  if (*handle == nullptr || (*handle)->engine == nullptr) return nullptr;
-  return (*handle)->engine->soundCallbacks;
+  EngineCallbacks<EI_SoundCallbacks> callbacks = SoundCallbacks(m_host);
+  if (callbacks && callbacks->soundInfoChanged != nullptr)
+    callbacks->soundInfoChanged(callbacks.handle, &m_streamFormat, &m_bufferInfo);
 }
 
 void SoundObject::ReportStatus(int finished) {
-  VZ_Object* handle = nullptr;
-  EI_SoundCallbacks* callbacks = EngineCallbacks(&handle);
-  if (callbacks != nullptr && callbacks->soundStatus != nullptr)
-    callbacks->soundStatus(handle, finished);
+  EngineCallbacks<EI_SoundCallbacks> callbacks = SoundCallbacks(m_host);
+  if (callbacks && callbacks->soundStatus != nullptr)
+    callbacks->soundStatus(callbacks.handle, finished);
+}
+
+// Loaded under the buffer lock: the output thread reads the entry points.
+void SoundObject::LoadDecoderLibrary() {
+  EngineBufferLock hold(*this);
+  m_decoderLibrary.Load(m_host);
+}
+
+void* SoundObject::CreateSoundDecompressor(EI_StreamSoundInfo* format, unsigned long flags) {
+  LoadDecoderLibrary();
+  return m_decoderLibrary.Create(format, flags);
+}
+
+long SoundObject::DecompressSound(void* decoder, void* destination, unsigned long frames) {
+  return m_decoderLibrary.Decompress(decoder, destination, frames);
+}
+
+void SoundObject::SetupSoundDecompressor(void* decoder, EI_StreamSoundDecompressorInfo* info) {
+  m_decoderLibrary.Setup(decoder, info);
+}
+
+void SoundObject::DestroySoundDecompressor(void* decoder) { m_decoderLibrary.Destroy(decoder); }
+
+SoundObject::EngineBufferLock::EngineBufferLock(SoundObject& sound) : m_sound(sound) {
+  ++m_sound.m_bufferWaiters;
+  m_sound.m_bufferLock.Lock();
+  --m_sound.m_bufferWaiters;
+}
+
+SoundObject::EngineBufferLock::~EngineBufferLock() { m_sound.m_bufferLock.Unlock(); }
+
+// The output thread takes the buffer lock again straight after each write,
+// which blocks for as long as the samples last, and a mutex promises no
+// order: an engine call waiting for the lock could wait as long as the sound
+// plays. So a step first lets a waiting call take the lock (bounded, in case
+// the waiter is held up elsewhere).
+void SoundObject::LetWaitingCallsIn() {
+  for (int i = 0; i < 1000 && m_bufferWaiters.load() > 0; ++i) usleep(10);
+}
+
+int SoundObject::FillSoundBuffer() {
+  bool finished = false;
+  uint32_t sound = 0;
+  int progressed = 0;
+  LetWaitingCallsIn();
+  {
+    MPLock hold(m_bufferLock);
+    // Checked again under the lock: a caller that saw the object unpaused
+    // just before a pause must not write a block pushed after it.
+    if (!m_deviceOpen || m_paused) return 0;
+    int kind = m_kind;
+    if (kind == kStream) progressed = StepStream();
+    if (IsEventSound(kind)) progressed = StepEventSound(&finished);
+    sound = m_soundSerial;
+  }
+  if (finished) ReportEnd(sound);
+  return progressed;
+}
+
+// Made after the buffer lock is released, with the state lock held: the
+// engine may call straight back into the sound functions from it (taking the
+// locks in their order), and a sound it starts meanwhile on its own thread
+// waits for the report instead of hearing "finished" just after its own
+// start. A sound started between the step and the report supersedes the one
+// that ended, as a start while it played would have, and the report is
+// dropped.
+void SoundObject::ReportEnd(uint32_t sound) {
+  MPLock state(m_stateLock);
+  if (sound == m_soundSerial) ReportStatus(1);
+}
+
+int SoundObject::StepStream() {
+  int index = m_ring.ReadIndex();
+  if (m_ring.State(index) != BufferRing::kFilled) return 0;
+  if (m_device.FillSoundBuffer(m_ring.Block(index), m_ring.Length(index)) == 0) return 0;
+  m_ring.CompleteRead(BufferRing::kWritten);
+  return 1;
+}
+
+// Decodes at most one buffer and writes at most one. The pass ends once every
+// decoded buffer has been written and nothing remains to decode; after the
+// last pass the kind becomes none and *finished is set.
+int SoundObject::StepEventSound(bool* finished) {
+  if (m_ring.WriteIndex() != BufferRing::kParked && m_remainingSamples > 0) DecodeBuffer();
+  if (m_ring.WriteIndex() != m_ring.ReadIndex()) {
+    int index = m_ring.ReadIndex();
+    if (m_device.FillSoundBuffer(m_ring.Block(index), m_ring.Length(index)) == 0) return 0;
+    m_ring.CompleteRead(BufferRing::kFree);
+    return 1;
+  }
+  if (m_remainingSamples > 0) return 0;
+  // A count of 0 wraps to ~endless passes; the engine relies on it.
+  m_loops = static_cast<int32_t>(static_cast<uint32_t>(m_loops) - 1);
+  if (m_loops != 0) {
+    RestartPass();
+    return 1;
+  }
+  m_kind = kNone;
+  *finished = true;
+  return 0;
+}
+
+// Decodes into the block at the write position. A decode that yields nothing
+// ends the pass whatever the count says is left (a VBR or junk-tailed image
+// would otherwise never end), and fills no buffer, so no stale block is
+// written. A decoder whose pass length is exact (a melody) is asked for no
+// more than is left, so that the next pass of a loop follows without a gap;
+// one whose length is an estimate does not end its pass while it delivers.
+bool SoundObject::DecodeBuffer() {
+  const bool exact = m_decoder->PassLengthIsExact();
+  long wanted = exact ? std::min<long>(m_remainingSamples, kFramesPerBuffer) : kFramesPerBuffer;
+  short* target = reinterpret_cast<short*>(m_ring.Block(m_ring.WriteIndex()));
+  long frames = m_decoder->Decompress(target, wanted);
+  if (frames <= 0) {
+    m_remainingSamples = 0;
+    return false;
+  }
+  if (frames > kFramesPerBuffer) frames = kFramesPerBuffer;
+  m_remainingSamples -= static_cast<int32_t>(frames);
+  if (!exact && m_remainingSamples < 1) m_remainingSamples = 1;
+  m_ring.CompleteWrite(static_cast<int32_t>(frames) * m_bytesPerFrame);
+  return true;
+}
+
+// Reports run in ring order from the oldest block (the one the next push
+// overwrites), and each buffer is freed before the engine hears of it: an
+// engine that pushes its next block from inside streamBufferPlayed then
+// always lands on the buffer just reported. Scanning from index 0 instead
+// could hand it a buffer still waiting for its report, losing that report.
+void SoundObject::Notify() {
+  const int count = m_ring.Count();  // read once: a close may clear it meanwhile
+  int start = m_ring.WriteIndex();
+  if (start < 0) start = 0;
+  for (int n = 0; n < count; ++n) {
+    int i = (start + n) % count;
+    if (m_ring.State(i) != BufferRing::kWritten || m_device.IsComplete() == 0) continue;
+    m_ring.SetState(i, BufferRing::kFree);
+    EngineCallbacks<EI_SoundCallbacks> callbacks = SoundCallbacks(m_host);
+    if (callbacks && callbacks->streamBufferPlayed != nullptr)
+      callbacks->streamBufferPlayed(callbacks.handle);
+  }
+}
+
+void SoundObject::TimerTick(unsigned long) {
+  if (!m_paused) Notify();
 }
 
 }  // namespace vz

@@ -2,16 +2,21 @@
 // The sound object of one library instance: the state machine behind the
 // fourteen sound functions. It serves stream sound (the engine pushes PCM
 // blocks into a ring of eight buffers), event sound from a file image (MP3
-// through the sound decoder library, melodies through the synthesizer) and
-// forwards engine-driven decoding to the decoder library. The output thread
-// of its device calls FillSoundBuffer, one playback step at a time.
+// through the sound decoder library, melodies through the synthesizer, both
+// behind the decoder interface) and forwards engine-driven decoding to the
+// decoder library. The output thread of its device calls FillSoundBuffer,
+// one playback step at a time.
 //
 // Locks: m_stateLock before m_bufferLock, always; both recursive. The device
 // lock (UnixSoundOSS) comes after both.
 #include <stdint.h>
 
 #include <atomic>
+#include <memory>
 
+#include "sound/BufferRing.h"
+#include "sound/PcmSource.h"
+#include "sound/SoundDecoderLibrary.h"
 #include "sound/UnixSoundOSS.h"
 #include "sound/synth/CSoundDecomp.h"
 #include "util/MPCriticalSection.h"
@@ -22,13 +27,10 @@
 
 namespace vz {
 
-class CMidiDecomp;
-
-class SoundObject : public GenTimerListener {
+class SoundObject : public GenTimerListener, public PcmSource {
  public:
   enum Kind { kNone = 0, kMelody = 1, kStream = 2, kMP3 = 3 };
-  enum BufferState { kFree = 0, kFilled = 1, kWritten = 2 };
-  static const int kBufferCount = 8;
+  static const int kBufferCount = BufferRing::kBlockCount;
   static const int kFramesPerBuffer = 4096;
 
   SoundObject();
@@ -58,25 +60,18 @@ class SoundObject : public GenTimerListener {
   void DestroySoundDecompressor(void* decoder);
 
   void TimerTick(unsigned long value) override;
-  // One playback step (output thread, alarm). Returns 1 when the step wrote a
-  // block or began a new pass, so the caller goes on at once; 0 when there
-  // was nothing to do.
-  int FillSoundBuffer();
+  // One playback step (output thread, alarm).
+  int FillSoundBuffer() override;
   // Stores the engine's values; a count of 0 keeps the old array.
   void UpdateStreamSoundInfo(int count, unsigned long* values);
   // UpdateStreamSoundInfo, then shows the stream format and buffer geometry
   // to the engine (soundInfoChanged).
   void UpdateSoundInfo(int count, unsigned long* values);
 
-  bool IsPaused() const { return m_paused; }
+  bool IsPaused() const override { return m_paused; }
   int CurrentKind() const { return m_kind; }
 
  private:
-  struct RingBuffer {
-    char* block;
-    int32_t length;  // valid bytes
-  };
-
   // Holds m_bufferLock for an engine-side call, counted in m_bufferWaiters
   // while it waits.
   class EngineBufferLock {
@@ -91,7 +86,7 @@ class SoundObject : public GenTimerListener {
   };
   void LetWaitingCallsIn();
 
-  void InitializeSoundLibrary();
+  void LoadDecoderLibrary();
   int InitializePlatformSound(const EI_StreamSoundInfo& format);
   int ClosePlatformSound();
   void ReleaseDevice();
@@ -101,50 +96,34 @@ class SoundObject : public GenTimerListener {
   void RestartPass();
   int StepStream();
   int StepEventSound(bool* finished);
-  bool DecodeBuffer(int index);  // false when the decoder yielded nothing
+  bool DecodeBuffer();  // false when the decoder yielded nothing
   void Notify();
   void ReportStatus(int finished);
   void ReportEnd(uint32_t sound);  // soundStatus(1), unless a newer sound began
-  // The engine's sound callbacks and the handle to call them with (the
-  // host's player object, asked afresh); null when any link is missing.
-  EI_SoundCallbacks* EngineCallbacks(VZ_Object** handle);
 
-  MPCriticalSection* m_bufferLock;  // the ring, the decoders, an event sound's progress
-  MPCriticalSection m_stateLock;    // device open and close, the start of a sound
+  MPCriticalSection m_bufferLock;  // the ring, the decoder, an event sound's progress
+  MPCriticalSection m_stateLock;   // device open and close, the start of a sound
   std::atomic<int> m_bufferWaiters;  // engine-side calls waiting for m_bufferLock
   std::atomic<bool> m_paused;
   WMClientInterface* m_host;
   int32_t m_remainingSamples;  // guarded by m_bufferLock
   std::atomic<bool> m_deviceOpen;
   std::atomic<int32_t> m_kind;
-  CMidiDecomp* m_midiDecoder;  // owned; guarded by m_bufferLock
-  CSound m_sound;              // the melody image; guarded by m_bufferLock
-  int32_t m_loops;        // guarded by m_bufferLock
+  CSound m_sound;          // the event sound's image; guarded by m_bufferLock
+  int32_t m_loops;         // guarded by m_bufferLock
   uint32_t m_soundSerial;  // counts started sounds; changed under both locks
-  int32_t m_bufferBytes;  // changed under both locks
-  RingBuffer m_buffers[kBufferCount];  // guarded by m_bufferLock
-  std::atomic<int32_t> m_bufferState[kBufferCount];
-  int32_t m_readIndex;   // guarded by m_bufferLock
-  // Changed under m_bufferLock; -1 parks it (ring full). Atomic because
-  // Notify reads it without the lock.
-  std::atomic<int32_t> m_writeIndex;
-  // Changed under both locks; atomic because Notify reads it without them
-  // (an engine may reopen the device from soundStatus, on the output thread).
-  std::atomic<int32_t> m_bufferCount;
+  int32_t m_bufferBytes;   // changed under both locks
   int32_t m_bytesPerFrame;  // changed under both locks
   EI_StreamSoundInfo m_streamFormat;
   EI_StreamSoundInfo m_deviceFormat;  // the format the open device was opened with
-  StreamBufferInfo m_bufferInfo;
-  DI_CreateSoundDecompressorFn m_createDecompressor;
-  DI_DecompressSoundFn m_decompressSound;
-  DI_SetupSoundDecompressorFn m_setupDecompressor;
-  DI_DestroySoundDecompressorFn m_destroyDecompressor;
-  void* m_mp3Decoder;  // guarded by m_bufferLock
-  uint32_t m_mp3Samples;
-  uint16_t m_mp3SampleRate;
-  const void* m_mp3Data;
-  uint32_t m_mp3Length;
-  void* m_soundLibrary;
+  StreamBufferInfo m_bufferInfo;       // its values point into m_bufferValues
+  std::unique_ptr<uint32_t[]> m_bufferValues;
+  // Device open and close change it under both locks; a close may clear it
+  // while Notify reads it without them (an engine may reopen the device from
+  // soundStatus, on the output thread).
+  BufferRing m_ring;
+  SoundDecoderLibrary m_decoderLibrary;  // outlives m_decoder, which calls it
+  std::unique_ptr<CSoundDecomp> m_decoder;  // the event sound's; guarded by m_bufferLock
   UnixSoundOSS m_device;
 };
 

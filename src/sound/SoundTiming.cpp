@@ -9,7 +9,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "sound/SoundObject.h"
+#include "sound/PcmSource.h"
 
 namespace vz {
 
@@ -24,7 +24,7 @@ std::atomic<int> g_soundTimerInterval(180000);
 // The alarm target. The lock is held for a whole alarm step, so the target
 // is never destroyed under it.
 std::mutex g_targetLock;
-SoundObject* g_target = nullptr;  // guarded by g_targetLock
+PcmSource* g_target = nullptr;  // guarded by g_targetLock
 
 // Set from a request until its step has run: requests meanwhile are dropped.
 // Lock-free, so the signal handler may use it.
@@ -98,14 +98,14 @@ AlarmWorker g_worker;
 
 namespace sound {
 
-void RegisterAlarmTarget(SoundObject* object) {
+void RegisterAlarmTarget(PcmSource* source) {
   std::lock_guard<std::mutex> hold(g_targetLock);
-  g_target = object;
+  g_target = source;
 }
 
-void UnregisterAlarmTarget(SoundObject* object) {
+void UnregisterAlarmTarget(PcmSource* source) {
   std::lock_guard<std::mutex> hold(g_targetLock);
-  if (g_target == object) g_target = nullptr;
+  if (g_target == source) g_target = nullptr;
 }
 
 }  // namespace sound

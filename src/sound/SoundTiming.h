@@ -6,13 +6,13 @@ namespace vz {
 // on a worker thread ("sAlarmThread"), because locking, decoding and a
 // blocking device write are not safe inside a signal handler.
 
-class SoundObject;
+class PcmSource;
 
 namespace sound {
-// The alarm step feeds the most recently constructed sound object that is
-// still alive.
-void RegisterAlarmTarget(SoundObject* object);
-void UnregisterAlarmTarget(SoundObject* object);
+// The alarm step feeds the source registered last, until it unregisters; a
+// sound object registers when it is made and unregisters when it goes.
+void RegisterAlarmTarget(PcmSource* source);
+void UnregisterAlarmTarget(PcmSource* source);
 }  // namespace sound
 
 // Exported, but bound inside the library ("protected"): a host executable

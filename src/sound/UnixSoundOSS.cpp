@@ -3,15 +3,11 @@
 #include <pthread.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <new>
+#include <memory>
 
 #include "android/AudioTrack.h"
-#include "android/Thread.h"
 #include "android/log.h"
-#include "sound/SoundObject.h"
+#include "sound/AudioTrackThread.h"
 
 namespace vz {
 
@@ -19,41 +15,6 @@ namespace {
 
 const int kFrameCount = 4800;
 const int kRetryFrameCount = 6000;
-const std::chrono::milliseconds kIdleWait(150);
-
-// Calls the fed object's FillSoundBuffer in a loop. After a step that wrote a
-// block it goes straight on (the blocking write paces the loop); only a step
-// with nothing to write waits, so 44.1 kHz sound, whose 4096-frame block
-// lasts 93 ms, never waits 150 ms between blocks. The wait ends early when a
-// device opens or an exit is requested, so neither a new sound nor the end of
-// one waits out the idle pace.
-class AudioTrackThread : public android::Thread {
- public:
-  AudioTrackThread() : android::Thread(true) {}
-
-  android::status_t readyToRun() override { return android::NO_ERROR; }
-  void requestExit() override {
-    android::Thread::requestExit();
-    Wake();
-  }
-  void Wake() {
-    std::lock_guard<std::mutex> hold(m_wakeLock);
-    m_woken = true;
-    m_wakeUp.notify_one();
-  }
-
- private:
-  bool threadLoop() override;
-  void WaitIdle() {
-    std::unique_lock<std::mutex> hold(m_wakeLock);
-    m_wakeUp.wait_for(hold, kIdleWait, [this] { return m_woken; });
-    m_woken = false;
-  }
-
-  std::mutex m_wakeLock;
-  std::condition_variable m_wakeUp;
-  bool m_woken = false;  // guarded by m_wakeLock
-};
 
 // Process-wide device state, shared by every UnixSoundOSS.
 struct DeviceState {
@@ -61,19 +22,18 @@ struct DeviceState {
   // replacement), so one instance never deletes the track under another's
   // write. Taken after a sound object's buffer lock, never before.
   pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
-  android::AudioTrack* track = nullptr;
-  AudioTrackThread* thread = nullptr;  // engine's thread only
-  // The owner of the latest successful open, until its device is destroyed:
-  // the object the thread feeds, and the one whose pause, resume, close and
-  // unload reach the track and the thread. Others must not stop another
+  std::unique_ptr<android::AudioTrack> track;
+  std::unique_ptr<AudioTrackThread> thread;  // engine's thread only
+  // The source of the latest successful open, until its device is destroyed:
+  // the one the thread feeds, and the one whose device's pause, resume, close
+  // and unload reach the track and the thread. Others must not stop another
   // instance's sound.
-  std::atomic<SoundObject*> fed{nullptr};
+  std::atomic<PcmSource*> fed{nullptr};
 
-  // At unload the thread must not outlive the code it runs.
+  // At unload the thread must not outlive the code it runs; it goes before
+  // the track it writes to.
   ~DeviceState() {
     if (thread != nullptr) thread->requestExitAndWait();
-    delete thread;
-    delete track;
   }
 };
 
@@ -87,29 +47,16 @@ class DeviceLock {
   DeviceLock& operator=(const DeviceLock&) = delete;
 };
 
-bool AudioTrackThread::threadLoop() {
-  while (!exitPending()) {
-    SoundObject* fed = g_device.fed;
-    bool wrote = fed != nullptr && !fed->IsPaused() && fed->FillSoundBuffer() != 0;
-    if (!wrote && !exitPending()) WaitIdle();
-  }
-  return true;
-}
-
 // Replaces the track by a new one set up with `frameCount` frames; null and
 // the set() status when that fails.
 android::status_t NewTrack(int channelMask, int rate, int frameCount) {
   DeviceLock hold;
-  delete g_device.track;
-  g_device.track = new (std::nothrow) android::AudioTrack();
-  if (g_device.track == nullptr) return android::NO_INIT;
+  g_device.track.reset();  // the old track goes before the new one is made
+  g_device.track = std::make_unique<android::AudioTrack>();
   android::status_t status = g_device.track->set(
       android::AUDIO_STREAM_MUSIC, static_cast<uint32_t>(rate), android::AUDIO_FORMAT_PCM_16_BIT,
       channelMask, frameCount, 0, nullptr, nullptr, 0, nullptr, false, 0);
-  if (status != android::NO_ERROR) {
-    delete g_device.track;
-    g_device.track = nullptr;
-  }
+  if (status != android::NO_ERROR) g_device.track.reset();
   return status;
 }
 
@@ -117,8 +64,8 @@ android::status_t NewTrack(int channelMask, int rate, int frameCount) {
 
 // The owner's destructor has ended the thread and closed the track by now.
 UnixSoundOSS::~UnixSoundOSS() {
-  SoundObject* owner = m_owner;
-  g_device.fed.compare_exchange_strong(owner, nullptr);
+  PcmSource* source = m_source;
+  g_device.fed.compare_exchange_strong(source, nullptr);
 }
 
 int UnixSoundOSS::Load(const char*) { return 1; }
@@ -136,15 +83,14 @@ int UnixSoundOSS::OpenDevice(int channelMask, int bits, int rate, int, const cha
     DeviceLock hold;
     g_device.track->start();
   }
-  g_device.fed = m_owner;
+  g_device.fed = m_source;
   if (g_device.thread != nullptr) {
     g_device.thread->Wake();
   } else {
-    AudioTrackThread* thread = new (std::nothrow) AudioTrackThread();
-    if (thread != nullptr && thread->run("sAudioThread", -16, 0) == android::NO_ERROR) {
-      g_device.thread = thread;
+    auto thread = std::make_unique<AudioTrackThread>(g_device.fed);
+    if (thread->run("sAudioThread", -16, 0) == android::NO_ERROR) {
+      g_device.thread = std::move(thread);
     } else {
-      delete thread;
       __android_log_print(ANDROID_LOG_ERROR, nullptr, "UnixSoundOSS: cannot start sAudioThread");
     }
   }
@@ -162,7 +108,7 @@ int UnixSoundOSS::FillSoundBuffer(const char* data, int length) {
 
 int UnixSoundOSS::IsComplete() { return 1; }
 
-bool UnixSoundOSS::OwnsTrack() const { return g_device.fed == m_owner; }
+bool UnixSoundOSS::OwnsTrack() const { return g_device.fed == m_source; }
 
 void UnixSoundOSS::Pause() {
   DeviceLock hold;
@@ -178,6 +124,7 @@ int UnixSoundOSS::CloseDevice() {
   DeviceLock hold;
   if (g_device.track == nullptr || !OwnsTrack()) return 1;
   g_device.track->flush();
+  // A debug line, but the engine's log relies on it: keep it.
   __android_log_print(ANDROID_LOG_DEBUG, nullptr,
                       "---------------------------------------------------------------> call "
                       "AudioTrack stop()");
@@ -185,18 +132,17 @@ int UnixSoundOSS::CloseDevice() {
   return 1;
 }
 
-// While the thread feeds another instance's object, that instance still
-// needs it, and this device's owner is never called from it.
+// While the thread feeds another instance's source, that instance still
+// needs it, and this device's source is never called from it.
 void UnixSoundOSS::Unload() {
   if (g_device.thread == nullptr || !OwnsTrack()) return;
   g_device.thread->requestExitAndWait();
-  delete g_device.thread;
-  g_device.thread = nullptr;
+  g_device.thread.reset();
 }
 
 android::AudioTrack* UnixSoundOSS::Track() {
   DeviceLock hold;
-  return g_device.track;
+  return g_device.track.get();
 }
 
 bool UnixSoundOSS::HasFeederThread() { return g_device.thread != nullptr; }

@@ -1,4 +1,5 @@
 #pragma once
+#include "sound/PcmSource.h"
 
 namespace android {
 class AudioTrack;
@@ -7,16 +8,16 @@ class AudioTrack;
 namespace vz {
 // The PCM output device of a sound object. It keeps the interface of an
 // OSS-style device, but plays through one process-wide Android audio track fed
-// by one process-wide thread, "sAudioThread", which calls the fed sound
-// object's FillSoundBuffer in a loop. Every device in the process shares the
-// track, the thread and the device lock; the track belongs to the device that
-// opened it last, and only that device pauses, resumes, closes or unloads it.
-
-class SoundObject;
+// by one process-wide thread, "sAudioThread", which calls the fed source's
+// FillSoundBuffer in a loop. Every device in the process shares the track,
+// the thread and the device lock; the track belongs to the device that opened
+// it last, and only that device pauses, resumes, closes or unloads it.
 
 class UnixSoundOSS {
  public:
-  explicit UnixSoundOSS(SoundObject* owner) : m_owner(owner) {}
+  // `source` (may be null) is what the thread feeds from once this device
+  // has opened the track; it is usually the object that owns the device.
+  explicit UnixSoundOSS(PcmSource* source) : m_source(source) {}
   ~UnixSoundOSS();  // a device that owns the track gives it up
   UnixSoundOSS(const UnixSoundOSS&) = delete;
   UnixSoundOSS& operator=(const UnixSoundOSS&) = delete;
@@ -33,7 +34,7 @@ class UnixSoundOSS {
   void Resume();
   int CloseDevice();  // flush and stop; the track stays until the next open
   void Unload();      // ends the feeder thread
-  // This device's owner opened the track last, so the thread feeds it.
+  // This device opened the track last, so the thread feeds its source.
   bool OwnsTrack() const;
 
   // The process-wide track, or null; for the volume functions and tests.
@@ -42,7 +43,7 @@ class UnixSoundOSS {
   static bool HasFeederThread();
 
  private:
-  SoundObject* m_owner;
+  PcmSource* m_source;
 };
 
 // For an embedder; exported and bound inside the library (see SoundTiming.h).

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
-#include <new>
 
 #include "android/log.h"
 #include "storage/StoreFiles.h"
@@ -27,7 +26,6 @@ char PERSISTENCE_TOTAL_SIZE_FILE[1024];
 
 namespace {
 
-const char kSizeRecord[] = "storage.dat";
 const char kLockFile[] = ".lock";  // beside the record; hidden from the listing
 
 // Calls `visit` with each "/"-separated part of `text`, empty ones included.
@@ -54,7 +52,7 @@ bool IsSafeNameSpace(const char* nameSpace) {
     if (!part.empty() && part[0] == '.') safe = false;
     if (first.empty()) first = part;
   });
-  return safe && !first.empty() && first != kSizeRecord;
+  return safe && !first.empty() && first != StoreTree::kSizeRecord;
 }
 
 // A name stays inside its namespace: no ".." part, no folder on the way that
@@ -108,6 +106,24 @@ void LogFailure(const char* what, const std::string& where) {
   errno = why;
 }
 
+// Whether the object's path holds a plain file (its size in *size) or
+// nothing, so a new value may take it; a link or folder there sets EEXIST.
+bool IsReplaceable(int folder, const std::string& name, uint64_t* size) {
+  storefiles::ObjectState state = storefiles::Inspect(folder, name, size);
+  if (state == storefiles::ObjectState::kForeign) errno = EEXIST;
+  return state == storefiles::ObjectState::kRegular || state == storefiles::ObjectState::kMissing;
+}
+
+// The system log line and the standard error line of a failed write; errno
+// still tells why.
+void ReportWriteFailure(const PersistentStorageNode& node) {
+  int why = errno;
+  std::unique_ptr<char[]> location(node.GetLocation());
+  LogFailure("cannot write", location ? location.get() : "");
+  errno = why;
+  std::perror("\nWrite Failed\n");
+}
+
 // Opens `name` in the root for reading and writing, or for reading only
 // where the store may not be changed.
 UniqueFd OpenRootFile(int rootFd, const char* name) {
@@ -119,30 +135,13 @@ UniqueFd OpenRootFile(int rootFd, const char* name) {
 
 }  // namespace
 
-PersistentStorageNode::PersistentStorageNode(const char* nameSpace, const char* objectName)
-    : m_nameSpace(CreateStr(nameSpace)), m_objectName(CreateStr(objectName)) {}
-
-PersistentStorageNode::~PersistentStorageNode() {
-  delete[] m_nameSpace;
-  delete[] m_objectName;
-}
-
-bool PersistentStorageNode::IsValid() const { return m_nameSpace != nullptr; }
-
-char* PersistentStorageNode::GetLocation() const {
-  if (m_nameSpace == nullptr) return nullptr;
-  if (m_objectName == nullptr) return CreateStr(m_nameSpace);
-  std::string location = std::string(m_nameSpace) + "/" + m_objectName;
-  return CreateStr(location.c_str());
-}
-
 PersistentStorage::PersistentStorage(unsigned long maxTotalSize, unsigned long nameSpaceLimit)
     : m_maxTotalSize(static_cast<uint32_t>(maxTotalSize)),
       m_totalSize(0),
       m_nameSpaceLimit(static_cast<uint32_t>(nameSpaceLimit)),
       m_cleanupState(0) {
   std::string root = vz::settings::Get("VZ_DATA_DIR") + "/lumarin/sharedobjects";
-  std::string record = root + "/" + kSizeRecord;
+  std::string record = root + "/" + StoreTree::kSizeRecord;
   if (record.size() >= sizeof PERSISTENCE_TOTAL_SIZE_FILE) {
     // A cut path would name a parent of the root; the store stays unusable.
     errno = ENAMETOOLONG;
@@ -167,13 +166,12 @@ void PersistentStorage::Open() {
       std::perror("Error : ");
     }
   }
-  m_rootFd.Reset(open(m_rootDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!m_rootFd.Valid()) return;
-  m_lockFd = OpenRootFile(m_rootFd.Get(), kLockFile);
-  m_recordFd = OpenRootFile(m_rootFd.Get(), kSizeRecord);
+  if (!m_tree.Open(m_rootDirectory)) return;
+  m_lockFd = OpenRootFile(m_tree.RootFd(), kLockFile);
+  m_recordFd = OpenRootFile(m_tree.RootFd(), StoreTree::kSizeRecord);
   StoreLock lock(m_lockFd.Get());
-  ScratchArea::RemoveAbandoned(m_rootFd.Get());
-  uint64_t total = Scan();
+  ScratchArea::RemoveAbandoned(m_tree.RootFd());
+  uint64_t total = m_tree.Scan();
   m_totalSize = static_cast<int>(RecordValue(total));
   // A record that is not exactly the 4 bytes of the total (a kill between
   // a change and its count, a second process's lost update, a damaged file)
@@ -181,18 +179,9 @@ void PersistentStorage::Open() {
   struct stat st;
   if (!m_recordFd.Valid() || fstat(m_recordFd.Get(), &st) != 0) return;
   if (st.st_size == 4 && ReadRecord() == RecordValue(total)) return;
-  if (st.st_size > 4 && ftruncate(m_recordFd.Get(), 4) != 0) LogFailure("cannot cut", kSizeRecord);
+  if (st.st_size > 4 && ftruncate(m_recordFd.Get(), 4) != 0)
+    LogFailure("cannot cut", StoreTree::kSizeRecord);
   WriteRecord(total);
-}
-
-UniqueFd PersistentStorage::OpenFolder(const std::vector<std::string>& parts, size_t count,
-                                       size_t create) const {
-  UniqueFd folder;
-  for (size_t i = 0; i < count; ++i) {
-    folder = storefiles::OpenDirectory(i == 0 ? m_rootFd.Get() : folder.Get(), parts[i], i < create);
-    if (!folder.Valid()) break;
-  }
-  return folder;
 }
 
 void PersistentStorage::Close() {
@@ -201,8 +190,7 @@ void PersistentStorage::Close() {
   m_scratch.Close();
   m_recordFd.Reset();
   m_lockFd.Reset();
-  m_rootFd.Reset();
-  m_index.Clear();
+  m_tree.Close();
   m_totalSize = 0;
 }
 
@@ -212,15 +200,15 @@ void PersistentStorage::Close() {
 // again.
 bool PersistentStorage::Attach() {
   struct stat st;
-  if (m_rootFd.Valid()) {
-    if (fstat(m_rootFd.Get(), &st) == 0 && st.st_nlink > 0) return true;
+  if (m_tree.IsOpen()) {
+    if (fstat(m_tree.RootFd(), &st) == 0 && st.st_nlink > 0) return true;
   } else if (!m_reopen) {
     return false;
   }
   m_reopen = false;
   Close();
   Open();
-  return m_rootFd.Valid();
+  return m_tree.IsOpen();
 }
 
 int PersistentStorage::CachedFolder(const std::vector<std::string>& parts, size_t count,
@@ -233,7 +221,7 @@ int PersistentStorage::CachedFolder(const std::vector<std::string>& parts, size_
   m_folderKey.clear();
   m_folder.Reset();
   if (!Attach()) return -1;
-  m_folder = OpenFolder(parts, count, create);
+  m_folder = m_tree.OpenFolder(parts, count, create);
   if (m_folder.Valid()) m_folderKey = key;
   return m_folder.Get();
 }
@@ -242,11 +230,11 @@ bool PersistentStorage::Locate(const PersistentStorageNode* node, bool createNam
                                Place* place) {
   std::vector<std::string> parts;
   errno = EINVAL;
-  if (node == nullptr || node->m_nameSpace == nullptr || node->m_objectName == nullptr ||
-      !Split(node->m_nameSpace, &parts))
+  if (node == nullptr || node->NameSpace() == nullptr || node->ObjectName() == nullptr ||
+      !Split(node->NameSpace(), &parts))
     return false;
   size_t nameSpaceParts = parts.size();
-  if (nameSpaceParts == 0 || !Split(node->m_objectName, &parts) || parts.size() <= nameSpaceParts)
+  if (nameSpaceParts == 0 || !Split(node->ObjectName(), &parts) || parts.size() <= nameSpaceParts)
     return false;
   place->folder = CachedFolder(parts, parts.size() - 1, createNameSpace ? nameSpaceParts : 0);
   if (place->folder < 0) return false;
@@ -255,19 +243,17 @@ bool PersistentStorage::Locate(const PersistentStorageNode* node, bool createNam
   return true;
 }
 
-PersistentStorageNode* PersistentStorage::GetNode(const char* nameSpace, const char* name) {
+std::unique_ptr<PersistentStorageNode> PersistentStorage::GetNode(const char* nameSpace,
+                                                                  const char* name) {
   if (nameSpace == nullptr || name == nullptr) return nullptr;
   if (!IsSafeNameSpace(nameSpace) || !IsSafeName(name)) return nullptr;
-  PersistentStorageNode* node = new (std::nothrow) PersistentStorageNode(nameSpace, name);
-  if (node == nullptr) return nullptr;
+  auto node = std::make_unique<PersistentStorageNode>(nameSpace, name);
   // Every access makes the namespace's folders; a name's own folders are not made.
   std::vector<std::string> parts;
   Split(nameSpace, &parts);
-  if (!node->IsValid() || node->m_objectName == nullptr ||
-      CachedFolder(parts, parts.size(), parts.size()) < 0) {
-    delete node;
+  if (!node->IsValid() || node->ObjectName() == nullptr ||
+      CachedFolder(parts, parts.size(), parts.size()) < 0)
     return nullptr;
-  }
   return node;
 }
 
@@ -301,15 +287,16 @@ int PersistentStorage::GetData(PersistentStorageNode* node, unsigned char* buffe
   storefiles::ReadResult read =
       storefiles::ReadWholeFile(place.folder, place.name, buffer, *length, &size);
   *length = size;
-  if (read == storefiles::ReadResult::kRead) m_index.Touch(place.folderKey, place.name, Now());
+  if (read == storefiles::ReadResult::kRead)
+    m_tree.Index().Touch(place.folderKey, place.name, Now());
   // Only an absent file is an empty object: an unreadable one must not look
   // absent, or the movie would overwrite a save it merely failed to read.
   return read == storefiles::ReadResult::kRead || read == storefiles::ReadResult::kMissing ? 1 : 0;
 }
 
-bool PersistentStorage::ReplaceObject(Place& place, const unsigned char* data,
-                                      unsigned long length, uint64_t total, int64_t delta) {
-  int scratch = m_scratch.Fd(m_rootFd.Get());
+bool PersistentStorage::ReplaceObject(Place& place, const unsigned char* data, unsigned long length,
+                                      uint64_t total, int64_t delta) {
+  int scratch = m_scratch.Fd(m_tree.RootFd());
   if (scratch < 0) return false;
   std::string name = m_scratch.NextName();
   if (!storefiles::WriteNewFile(scratch, name, data, length)) return false;
@@ -335,44 +322,40 @@ int PersistentStorage::SetData(PersistentStorageNode* node, const unsigned char*
   bool located = Locate(node, true, &place);  // before the lock: it may reopen the store
   StoreLock lock(m_lockFd.Get());
   uint64_t total = ReadRecord(), old = 0;
-  storefiles::ObjectState state =
-      located ? storefiles::Inspect(place.folder, place.name, &old)
-              : storefiles::ObjectState::kFailed;
-  if (state == storefiles::ObjectState::kForeign) errno = EEXIST;
-  bool replaceable =
-      state == storefiles::ObjectState::kRegular || state == storefiles::ObjectState::kMissing;
+  bool replaceable = located && IsReplaceable(place.folder, place.name, &old);
   int64_t delta = static_cast<int64_t>(length) - static_cast<int64_t>(old);
   std::vector<std::string> victims;
   if (replaceable && Adjusted(total, delta) > m_maxTotalSize &&
       !MakeRoom(place.folderKey, &total, &victims))
     return 0;
   if (!replaceable || !ReplaceObject(place, data, length, total, delta)) {
-    int why = errno;
-    std::unique_ptr<char[]> location(node->GetLocation());
-    LogFailure("cannot write", location ? location.get() : "");
-    errno = why;
-    std::perror("\nWrite Failed\n");
+    ReportWriteFailure(*node);
     return 0;
   }
-  m_index.Put(place.folderKey, place.name, length, Now());
+  m_tree.Index().Put(place.folderKey, place.name, length, Now());
+  FinishEviction(place, victims, total, delta);
+  return 1;
+}
+
+void PersistentStorage::FinishEviction(const Place& place, const std::vector<std::string>& victims,
+                                       uint64_t total, int64_t delta) {
   for (const std::string& victim : victims) {
     if (victim != place.folderKey) continue;
     uint64_t freed = 0;
-    RemoveFolderObjects(victim, place.name, &freed);
+    m_tree.RemoveFolderObjects(victim, place.name, &freed);
     if (freed != 0) WriteRecord(Adjusted(total, delta - static_cast<int64_t>(freed)));
   }
-  return 1;
 }
 
 bool PersistentStorage::MakeRoom(const std::string& folderKey, uint64_t* total,
                                  std::vector<std::string>* victims) {
   if (m_cleanupState != 0) return false;  // one eviction between resets
   m_cleanupState = 2;
-  *victims = m_index.Victims(m_nameSpaceLimit);
+  *victims = m_tree.Index().Victims(m_nameSpaceLimit);
   // Other namespaces go before the write; the written one's other objects
   // only once the new value is in place, so a kill in between loses nothing.
   uint64_t freed = 0;
-  bool evicted = Evict(*victims, folderKey, &freed);
+  bool evicted = m_tree.Evict(*victims, folderKey, &freed);
   if (freed != 0) {
     uint64_t after = Adjusted(*total, -static_cast<int64_t>(freed));
     if (!WriteRecord(after)) return false;
@@ -386,15 +369,14 @@ int PersistentStorage::RemoveNodeData(PersistentStorageNode* node) {
   if (!Locate(node, false, &place)) return 0;
   StoreLock lock(m_lockFd.Get());
   uint64_t total = ReadRecord(), size = 0;
-  if (storefiles::Inspect(place.folder, place.name, &size) !=
-      storefiles::ObjectState::kRegular)
+  if (storefiles::Inspect(place.folder, place.name, &size) != storefiles::ObjectState::kRegular)
     return 0;  // nothing to delete, or a link or folder that is no object
   if (size != 0 && !WriteRecord(Adjusted(total, -static_cast<int64_t>(size)))) return 0;
   if (unlinkat(place.folder, place.name.c_str(), 0) != 0) {
     if (size != 0) WriteRecord(total);
     return 0;
   }
-  m_index.Remove(place.folderKey, place.name);
+  m_tree.Index().Remove(place.folderKey, place.name);
   return 1;
 }
 
@@ -435,21 +417,61 @@ int PersistentStorage::GetNameSpaceDataSize(const char* nameSpace, unsigned long
   if (nameSpace == nullptr || size == nullptr) return 0;
   std::vector<std::string> parts;
   if (!Split(nameSpace, &parts)) return 0;
-  uint64_t bytes = m_index.FolderBytes(Join(parts, parts.size()));
+  uint64_t bytes = m_tree.Index().FolderBytes(Join(parts, parts.size()));
   *size = bytes > ULONG_MAX ? ULONG_MAX : static_cast<unsigned long>(bytes);
   return 1;
 }
 
 int PersistentStorage::RemoveNameSpace(const char* nameSpace) {
   std::vector<std::string> parts;
-  if (nameSpace == nullptr || !m_rootFd.Valid() || !Split(nameSpace, &parts) || parts.empty())
+  if (nameSpace == nullptr || !m_tree.IsOpen() || !Split(nameSpace, &parts) || parts.empty())
     return 0;
   std::string folderKey = Join(parts, parts.size());
   StoreLock lock(m_lockFd.Get());
   uint64_t total = ReadRecord(), freed = 0;
-  if (!OpenFolder(parts, parts.size(), 0).Valid()) return 0;
-  bool removed = RemoveFolder(folderKey, &freed);
+  if (!m_tree.OpenFolder(parts, parts.size(), 0).Valid()) return 0;
+  bool removed = m_tree.RemoveFolder(folderKey, &freed);
   if (freed != 0) WriteRecord(Adjusted(total, -static_cast<int64_t>(freed)));
+  return removed ? 1 : 0;
+}
+
+int PersistentStorage::ListAllNodes(DblLnkList* list) {
+  if (list == nullptr || m_rootDirectory.empty()) return 0;
+  bool complete = true;
+  m_tree.WalkObjects([&](const std::string& folder, const std::string& name, uint64_t, int64_t) {
+    if (!complete || name == StoreTree::kSizeRecord) return;  // never offered for eviction
+    std::string nameSpace = "./" + folder;
+    auto node = std::make_unique<PersistentStorageNode>(nameSpace.c_str(), name.c_str());
+    complete = node->IsValid();
+    if (complete) list->PushBack(node.release());  // the caller's list owns its nodes
+  });
+  return 1;
+}
+
+int PersistentStorage::CleanUp(int amount) {
+  if (amount < 0) return 0;
+  if (amount == 0 || !m_tree.IsOpen()) return 1;
+  StoreLock lock(m_lockFd.Get());
+  uint64_t total = ReadRecord(), freed = 0;
+  bool evicted =
+      m_tree.Evict(m_tree.Index().Victims(static_cast<uint64_t>(amount)), std::string(), &freed);
+  if (freed != 0) WriteRecord(total > freed ? total - freed : 0);
+  return evicted ? 1 : 0;
+}
+
+int PersistentStorage::DeleteAll() {
+  if (m_rootDirectory.empty()) return 0;
+  int removed;
+  {
+    StoreLock lock(m_lockFd.Get());
+    struct stat st;
+    bool exists = lstat(m_rootDirectory.c_str(), &st) == 0;
+    removed = !exists || (FileOperations::RemoveDir(m_rootDirectory.c_str()) == 0 &&
+                          rmdir(m_rootDirectory.c_str()) == 0);
+  }
+  // Whatever stays is counted by the next open, which also makes the root again.
+  Close();
+  m_reopen = true;
   return removed ? 1 : 0;
 }
 

@@ -20,44 +20,28 @@
 //  4. Every path is walked from the root's descriptor without following a
 //     link; a link in the tree is a foreign entry, never an object.
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "storage/PersistentStorageNode.h"
 #include "storage/ScratchArea.h"
-#include "storage/StoreIndex.h"
+#include "storage/StoreTree.h"
 #include "storage/UniqueFd.h"
-#include "util/DblLnkList.h"
 
 class WMClientInterface;
 
 namespace vz {
 
+class DblLnkList;
 
 // The root and the size record's path, filled when a store is made.
 extern char PERSISTENCE_ROOT_DIRECTORY[1024];
 extern char PERSISTENCE_TOTAL_SIZE_FILE[1024];
 
-// One object (namespace and name) or, with a null name, a path named by its
-// namespace alone. Nodes listed from disk carry namespaces beginning with "./".
-class PersistentStorageNode : public DblLnkNode {
- public:
-  PersistentStorageNode(const char* nameSpace, const char* objectName);
-  ~PersistentStorageNode() override;
-
-  // New text, owned by the caller (delete[]): namespace "/" name, or the
-  // namespace alone when there is no name.
-  char* GetLocation() const;
-  bool IsValid() const;  // false when a copy of the texts could not be made
-
-  char* m_nameSpace;   // owned
-  char* m_objectName;  // owned; null for a namespace-only node
-};
-
 class PersistentStorage {
  public:
   PersistentStorage(unsigned long maxTotalSize, unsigned long nameSpaceLimit);
-  ~PersistentStorage() {}
   PersistentStorage(const PersistentStorage&) = delete;
   PersistentStorage& operator=(const PersistentStorage&) = delete;
 
@@ -65,7 +49,7 @@ class PersistentStorage {
   // path would leave the root or address the root, the size record or a
   // folder the listing hides, or a link stands on the namespace's path.
   // Creates the namespace's directory.
-  PersistentStorageNode* GetNode(const char* nameSpace, const char* name);
+  std::unique_ptr<PersistentStorageNode> GetNode(const char* nameSpace, const char* name);
 
   int GetDataSize(PersistentStorageNode* node, unsigned long* size);
   // *length holds the buffer's size on entry and the object's size on return.
@@ -85,11 +69,11 @@ class PersistentStorage {
   int UpdateStorageSize(int delta);
   int DeleteAll();
 
-  std::string m_rootDirectory;  // empty when the root did not fit its buffer
-  uint32_t m_maxTotalSize;
-  int m_totalSize;            // the record's value when it was last read or written
-  uint32_t m_nameSpaceLimit;  // also the amount one eviction frees
-  uint16_t m_cleanupState;    // 2 once an eviction ran, until the handler's reset
+  // Empty when the root did not fit its buffer.
+  const std::string& RootDirectory() const { return m_rootDirectory; }
+  // 2 once an eviction ran, until ResetCleanup: one eviction between resets.
+  uint16_t CleanupState() const { return m_cleanupState; }
+  void ResetCleanup() { m_cleanupState = 0; }
 
  private:
   // An object's folder, opened, and where it sits in the index.
@@ -106,41 +90,35 @@ class PersistentStorage {
   void Open();
   void Close();
   bool Attach();
-  // Walks parts[0..count) from the root, making the first `create` when missing.
-  UniqueFd OpenFolder(const std::vector<std::string>& parts, size_t count, size_t create) const;
   // The same folder kept open for the next operation (most go to the folder
   // of the one before); -1 with errno set.
   int CachedFolder(const std::vector<std::string>& parts, size_t count, size_t create);
-  using ObjectVisit = std::function<void(const std::string& folder, const std::string& name,
-                                         uint64_t size, int64_t accessed)>;
-  // Every plain file in a namespace folder below the root, folders visited
-  // most recently found first.
-  void WalkObjects(const ObjectVisit& visit) const;
-  // Fills the index from the disk; the bytes stored.
-  uint64_t Scan();
   uint64_t ReadRecord() const;
   bool WriteRecord(uint64_t total);
   // Under the lock: evicts for a write into `folderKey` (at most once between
   // resets), the namespaces chosen in *victims, *total lowered by what went.
   bool MakeRoom(const std::string& folderKey, uint64_t* total, std::vector<std::string>* victims);
-  // Under the lock. Removes the namespace folders in `victims` but `spare`,
-  // stopping at the first that cannot go; bytes removed are added to *freed.
-  bool Evict(const std::vector<std::string>& victims, const std::string& spare, uint64_t* freed);
-  // Removes the folder's objects but `keep`; links and folders inside stay.
-  void RemoveFolderObjects(const std::string& folderKey, const std::string& keep, uint64_t* freed);
-  bool RemoveFolder(const std::string& folderKey, uint64_t* freed);
+  // Under the lock, after a write that evicted: the written namespace's other
+  // objects go now that the new value is in place.
+  void FinishEviction(const Place& place, const std::vector<std::string>& victims, uint64_t total,
+                      int64_t delta);
   // Replaces the object with the bytes; the record changes by `delta` on the way.
-  bool ReplaceObject(Place& place, const unsigned char* data, unsigned long length,
-                     uint64_t total, int64_t delta);
+  bool ReplaceObject(Place& place, const unsigned char* data, unsigned long length, uint64_t total,
+                     int64_t delta);
 
-  UniqueFd m_rootFd;
+  std::string m_rootDirectory;  // empty when the root did not fit its buffer
+  uint32_t m_maxTotalSize;
+  int m_totalSize;            // the record's value when it was last read or written
+  uint32_t m_nameSpaceLimit;  // also the amount one eviction frees
+  uint16_t m_cleanupState;
+
+  StoreTree m_tree;
   UniqueFd m_lockFd;
   UniqueFd m_recordFd;
-  StoreIndex m_index;
   ScratchArea m_scratch;
-  bool m_reopen = false;
+  bool m_reopen = false;    // DeleteAll removed the root: the next use makes it again
   std::string m_folderKey;  // what m_folder is, "" when nothing is kept
-  UniqueFd m_folder;  // DeleteAll removed the root: the next use makes it again
+  UniqueFd m_folder;
 };
 
 }  // namespace vz

@@ -1,64 +1,49 @@
 #include "storage/PersistentStorageHandler.h"
 
-#include <new>
-
-#include "storage/PersistentStorage.h"
-#include "storage/PersistentStorageRequest.h"
-#include "util/DblLnkList.h"
 #include "vorazaduz/WMClientInterface.h"
 
 namespace vz {
 
-PersistentStorageHandler::PersistentStorageHandler(WMClientInterface* host)
-    : m_host(host), m_storage(nullptr), m_queue(nullptr), m_busy(0) {}
-
-PersistentStorageHandler::~PersistentStorageHandler() {
-  delete m_storage;
-  delete m_queue;  // deletes the requests still queued
-}
+PersistentStorageHandler::PersistentStorageHandler(WMClientInterface* host) : m_host(host) {}
 
 PersistentStorage* PersistentStorageHandler::GetPersistentStorage() {
   if (m_storage == nullptr && m_host != nullptr) {
     unsigned long totalLimit = 0, nameSpaceLimit = 0;
     m_host->getPersistentStorageLimits(&totalLimit, &nameSpaceLimit);
-    m_storage = new (std::nothrow) PersistentStorage(totalLimit, nameSpaceLimit);
+    m_storage = std::make_unique<PersistentStorage>(totalLimit, nameSpaceLimit);
   }
-  return m_storage;
+  return m_storage.get();
 }
 
-bool PersistentStorageHandler::AddPersistentStorageRequest(PersistentStorageRequest* request) {
+bool PersistentStorageHandler::AddPersistentStorageRequest(
+    std::unique_ptr<PersistentStorageRequest> request) {
   if (request == nullptr) return false;
-  if (m_queue == nullptr) m_queue = new (std::nothrow) DblLnkList(nullptr);
-  if (m_queue == nullptr) return false;
-  m_queue->PushBack(request);
+  m_queue.PushBack(request.release());  // the intrusive queue owns its nodes
   return true;
 }
 
 void PersistentStorageHandler::HandlePersistentStorageRequests(int aborting) {
-  if (m_queue == nullptr) return;
-  m_busy = 1;
+  m_busy = true;
   // Requests queued from inside a result callback join this same pass.
-  while (m_queue->Count() > 0) {
-    auto* request = static_cast<PersistentStorageRequest*>(m_queue->Begin());
-    m_queue->Remove(request);
+  while (m_queue.Count() > 0) {
+    std::unique_ptr<PersistentStorageRequest> request(
+        static_cast<PersistentStorageRequest*>(m_queue.Begin()));
+    m_queue.Remove(request.get());
     // cleanup may have replaced the store since the request was queued.
-    request->m_storage = GetPersistentStorage();
-    request->HandleRequest(m_host, aborting);
-    delete request;
+    request->HandleRequest(GetPersistentStorage(), m_host, aborting);
   }
-  m_busy = 0;
+  m_busy = false;
 }
 
 void PersistentStorageHandler::TimerTick(unsigned long value) {
-  if (!m_busy && m_queue != nullptr && m_queue->Count() > 0) HandlePersistentStorageRequests(0);
+  if (!m_busy && m_queue.Count() > 0) HandlePersistentStorageRequests(0);
 }
 
 void PersistentStorageHandler::CancelPersistentStorageRequest(unsigned long requestId) {
-  if (m_queue == nullptr) return;
-  for (DblLnkIterator it(m_queue); !it.AtEnd(); it.Next()) {
+  for (DblLnkIterator it(&m_queue); !it.AtEnd(); it.Next()) {
     auto* request = static_cast<PersistentStorageRequest*>(it.Current());
-    if (request->m_requestId == requestId) {
-      delete request;  // unlinks it
+    if (request->RequestId() == requestId) {
+      delete request;  // unlinks it from the queue that owned it
       return;
     }
   }
@@ -70,12 +55,9 @@ int PersistentStorageHandler::DeleteAllSharedObjects() {
 }
 
 void PersistentStorageHandler::reset() {
-  if (m_storage != nullptr) m_storage->m_cleanupState = 0;
+  if (m_storage != nullptr) m_storage->ResetCleanup();
 }
 
-void PersistentStorageHandler::cleanup() {
-  delete m_storage;
-  m_storage = nullptr;
-}
+void PersistentStorageHandler::cleanup() { m_storage.reset(); }
 
 }  // namespace vz

@@ -1,12 +1,16 @@
 // The data-access entry points: shared-object reads, size queries and writes,
-// queued for the next tick or done at once, the limit query and cancellation.
+// queued for the next tick or done at once, the limit query and cancellation;
+// and the one process-wide shared memory block, created by the first user and
+// freed when the last one leaves. Engine thread only, like every entry point.
+#include <cstdlib>
 #include <memory>
-#include <new>
+#include <utility>
 
 #include "si/SIInterface.h"
 #include "storage/PersistentStorage.h"
 #include "storage/PersistentStorageHandler.h"
 #include "storage/PersistentStorageRequest.h"
+#include "util/Trace.h"
 
 using namespace vz;
 
@@ -18,8 +22,6 @@ WMClientInterface* HostFor(VZ_Object* obj, const char* nameSpace, const char* na
   return SIInterface::HostOf(obj);
 }
 
-void Trace(WMClientInterface* host, const char* text) { host->logMessage(text); }
-
 // The interface's handler when the host allows storage and a store exists.
 PersistentStorageHandler* HandlerFor(WMClientInterface* host) {
   if (host == nullptr || !host->isPersistentStorageEnabled()) return nullptr;
@@ -30,29 +32,22 @@ PersistentStorageHandler* HandlerFor(WMClientInterface* host) {
 
 PersistentStorage* StoreFor(WMClientInterface* host) {
   PersistentStorageHandler* handler = HandlerFor(host);
-  return handler != nullptr ? handler->m_storage : nullptr;
+  return handler != nullptr ? handler->CurrentStore() : nullptr;
 }
 
-// A new request of the handler's store; null without a handler or memory.
-PersistentStorageRequest* MakeRequest(PersistentStorageHandler* handler, unsigned short kind,
-                                      unsigned long requestId, const char* nameSpace,
-                                      const char* name) {
+// A new request; null without a handler, or when a copy of its texts failed.
+std::unique_ptr<PersistentStorageRequest> MakeRequest(PersistentStorageHandler* handler,
+                                                      unsigned short kind, unsigned long requestId,
+                                                      const char* nameSpace, const char* name) {
   if (handler == nullptr) return nullptr;
-  auto* request = new (std::nothrow)
-      PersistentStorageRequest(handler->m_storage, kind, requestId, nameSpace, name);
-  if (request != nullptr && !request->IsValid()) {
-    delete request;
-    return nullptr;
-  }
+  auto request = std::make_unique<PersistentStorageRequest>(kind, requestId, nameSpace, name);
+  if (!request->IsValid()) return nullptr;
   return request;
 }
 
-// Queues the request, or destroys it and gives false.
-bool Enqueue(PersistentStorageHandler* handler, PersistentStorageRequest* request) {
-  if (request == nullptr) return false;
-  if (handler->AddPersistentStorageRequest(request)) return true;
-  delete request;
-  return false;
+// Queues the request; false without one.
+bool Enqueue(PersistentStorageHandler* handler, std::unique_ptr<PersistentStorageRequest> request) {
+  return request != nullptr && handler->AddPersistentStorageRequest(std::move(request));
 }
 
 short SetPersistentData(VZ_Object* obj, const char* nameSpace, const char* name,
@@ -60,21 +55,21 @@ short SetPersistentData(VZ_Object* obj, const char* nameSpace, const char* name,
                         int checkQuota) {
   WMClientInterface* host = HostFor(obj, nameSpace, name);
   PersistentStorageHandler* handler = HandlerFor(host);
-  PersistentStorageRequest* request =
+  std::unique_ptr<PersistentStorageRequest> request =
       MakeRequest(handler, PersistentStorageRequest::kSetData, requestId, nameSpace, name);
   if (request == nullptr) return 0;
   request->SetWriteDataBuffer(data, length);
-  if (checkQuota == 0) request->m_checkQuota = 0;
-  if (!Enqueue(handler, request)) return 0;
+  if (checkQuota == 0) request->SetCheckQuota(false);
+  if (!Enqueue(handler, std::move(request))) return 0;
   Trace(host, "SetPersistentData\r\n");
   return 1;
 }
 
-// The node of a synchronous call, null when the store refuses the path.
-std::unique_ptr<PersistentStorageNode> NodeOf(PersistentStorage* storage, const char* nameSpace,
-                                              const char* name) {
-  return std::unique_ptr<PersistentStorageNode>(storage->GetNode(nameSpace, name));
-}
+// The block's size, so a later user asking for more is refused instead of
+// writing past its end.
+unsigned long s_sharedMemorySize = 0;
+
+bool HasInterface(VZ_Object* obj) { return SIInterface::From(obj) != nullptr; }
 
 }  // namespace
 
@@ -88,6 +83,7 @@ int SIInterface::SI_GetPersistentDataSize(VZ_Object* obj, const char* nameSpace,
                                           unsigned long requestId) {
   WMClientInterface* host = HostFor(obj, nameSpace, name);
   if (host == nullptr) return 0;
+  // Written again once queued: the engine relies on both lines.
   Trace(host, "SI_GetPersistentDataSize\r\n");
   PersistentStorageHandler* handler = HandlerFor(host);
   if (!Enqueue(handler, MakeRequest(handler, PersistentStorageRequest::kGetSize, requestId,
@@ -103,11 +99,11 @@ int SIInterface::SI_GetPersistentData(VZ_Object* obj, const char* nameSpace, con
                                       unsigned long requestId) {
   WMClientInterface* host = HostFor(obj, nameSpace, name);
   PersistentStorageHandler* handler = HandlerFor(host);
-  PersistentStorageRequest* request =
+  std::unique_ptr<PersistentStorageRequest> request =
       MakeRequest(handler, PersistentStorageRequest::kGetData, requestId, nameSpace, name);
   if (request == nullptr) return 0;
   request->SetReadDataBuffer(buffer, bufferSize);
-  if (!Enqueue(handler, request)) return 0;
+  if (!Enqueue(handler, std::move(request))) return 0;
   Trace(host, "SI_GetPersistentData\r\n");
   return 1;
 }
@@ -118,7 +114,7 @@ short SIInterface::SI_SetPersistentDataSync(VZ_Object* obj, const char* nameSpac
   PersistentStorage* storage = StoreFor(host);
   if (storage == nullptr) return 0;
   Trace(host, "SI_SetPersistentDataSync\r\n");
-  std::unique_ptr<PersistentStorageNode> node = NodeOf(storage, nameSpace, name);
+  std::unique_ptr<PersistentStorageNode> node = storage->GetNode(nameSpace, name);
   // Only the total limit applies here, not the per-namespace one.
   if (data == nullptr) return static_cast<short>(storage->RemoveNodeData(node.get()));
   return static_cast<short>(storage->SetData(node.get(), data, length, host));
@@ -128,10 +124,11 @@ short SIInterface::SI_GetPersistentDataSizeSync(VZ_Object* obj, const char* name
                                                 const char* name, unsigned long* size) {
   WMClientInterface* host = HostFor(obj, nameSpace, name);
   if (host == nullptr || size == nullptr) return 0;
+  // The asynchronous call's line, then its own: the engine relies on both.
   Trace(host, "SI_GetPersistentDataSize\r\n");
   PersistentStorage* storage = StoreFor(host);
   if (storage == nullptr) return 0;
-  std::unique_ptr<PersistentStorageNode> node = NodeOf(storage, nameSpace, name);
+  std::unique_ptr<PersistentStorageNode> node = storage->GetNode(nameSpace, name);
   Trace(host, "SI_GetPersistentDataSizeSync\r\n");
   return static_cast<short>(storage->GetDataSize(node.get(), size));
 }
@@ -145,7 +142,7 @@ short SIInterface::SI_GetPersistentDataSync(VZ_Object* obj, const char* nameSpac
   PersistentStorage* storage = StoreFor(host);
   if (storage == nullptr) return 0;
   return static_cast<short>(
-      storage->GetData(NodeOf(storage, nameSpace, name).get(), buffer, length));
+      storage->GetData(storage->GetNode(nameSpace, name).get(), buffer, length));
 }
 
 int SIInterface::SI_GetMaxPersistentStorage(VZ_Object* obj, const char* nameSpace,
@@ -166,4 +163,37 @@ void SIInterface::SI_CancelSharedObjectRequest(VZ_Object* obj, unsigned long req
   if (si->m_storageHandler != nullptr)
     si->m_storageHandler->CancelPersistentStorageRequest(requestId);
   Trace(host, "SI_CancelSharedObjectRequest\r\n");
+}
+
+void* SIInterface::SI_CreateSharedMemory(VZ_Object* obj, const char* name, const char* type,
+                                         unsigned long size, unsigned long* result) {
+  if (!HasInterface(obj) || size == 0) return nullptr;
+  if (m_SharedMemory == nullptr) {
+    // The engine chooses the size and is answered null when it cannot be had.
+    void* block = std::malloc(size);
+    if (block == nullptr) return nullptr;
+    static_cast<unsigned char*>(block)[0] = 0;
+    m_SharedMemory = block;
+    s_sharedMemorySize = size;
+  } else if (size > s_sharedMemorySize) {
+    return nullptr;
+  }
+  ++m_ShmRefCnt;
+  return m_SharedMemory;
+}
+
+void SIInterface::SI_DestroySharedMemory(VZ_Object* obj, unsigned long block) {
+  if (!HasInterface(obj) || m_ShmRefCnt == 0) return;
+  if (--m_ShmRefCnt > 0) return;
+  std::free(m_SharedMemory);
+  m_SharedMemory = nullptr;
+  s_sharedMemorySize = 0;
+}
+
+int SIInterface::SI_LockSharedMemory(VZ_Object* obj, unsigned long block) {
+  return HasInterface(obj) && m_SharedMemory != nullptr ? 1 : 0;
+}
+
+int SIInterface::SI_UnlockSharedMemory(VZ_Object* obj, unsigned long block) {
+  return HasInterface(obj) && m_SharedMemory != nullptr ? 1 : 0;
 }

@@ -13,6 +13,8 @@ namespace vz {
 
 char* UTF16ToChar(const char* text, int length) {
   if (text == nullptr || length < 0) length = 0;
+  // The engine gives the length: a name too long to copy fails its font,
+  // not the process.
   char* out = new (std::nothrow) char[static_cast<size_t>(length) + 1];
   if (out == nullptr) return nullptr;
   for (int i = 0; i < length; ++i) out[i] = text[2 * static_cast<size_t>(i)];
@@ -47,7 +49,7 @@ UnixFont* LayoutRun(UnixFont* selected, UnixFont* fallback, const EI_Text* text,
   *width = selected->Layout(units, text->length, pointSize, angle);
   // FontFreeType is the only kind of font; the fallback takes the whole run,
   // fonts are not mixed within one.
-  if (!static_cast<FontFreeType*>(selected)->m_allGlyphsFound && fallback != nullptr) {
+  if (!static_cast<FontFreeType*>(selected)->AllGlyphsFound() && fallback != nullptr) {
     *width = fallback->Layout(units, text->length, pointSize, angle);
     return fallback;
   }

@@ -86,43 +86,12 @@ int32_t ClampTo32(int64_t v) {
 
 }  // namespace
 
-GlyphCache::~GlyphCache() {
-  if (m_glyph != nullptr) FT_Done_Glyph(m_glyph);
-}
-
-void GlyphCache::Empty() {
-  if (m_glyph != nullptr) FT_Done_Glyph(m_glyph);
-  m_glyph = nullptr;
-  m_advance = 0;
-  m_size = 0;
-  m_face = nullptr;
-}
-
-int GlyphCache::SetGlyph(FT_Face face, int glyphIndex, int size, unsigned loadFlags) {
-  if (m_size == size) return m_advance;
-  Empty();
-  if (FT_Load_Glyph(face, glyphIndex, loadFlags) != 0) return 0;
-  if (FT_Get_Glyph(face->glyph, &m_glyph) != 0) {
-    m_glyph = nullptr;
-    return 0;
-  }
-  m_advance = static_cast<uint16_t>(face->glyph->advance.x & 0xFFFF);
-  if (m_advance == 0) {
-    // A glyph that does not advance the pen (a combining mark) is never drawn.
-    Empty();
-    return 0;
-  }
-  m_size = static_cast<uint16_t>(size);
-  m_face = face;
-  return m_advance;
-}
-
 int FontFreeType::Init() {
   if (sFtLibrary != nullptr) return 1;
   return FT_Init_FreeType(&sFtLibrary) == 0 ? 1 : 0;
 }
 
-UnixFont* FontFreeType::FindFont(const SI_MorvaString& path) {
+std::unique_ptr<FontFreeType> FontFreeType::FindFont(const SI_MorvaString& path) {
   Init();
   if (path.Text() == nullptr) return nullptr;
   // Without a library FreeType refuses the face too, and says so.
@@ -132,12 +101,11 @@ UnixFont* FontFreeType::FindFont(const SI_MorvaString& path) {
     LogFontError(path.Text(), error);
     return nullptr;
   }
-  UnixFont* font = new (std::nothrow) FontFreeType(path.Text(), face);
-  if (font == nullptr) FT_Done_Face(face);
-  return font;
+  return std::make_unique<FontFreeType>(path.Text(), face);
 }
 
-UnixFont* FontFreeType::FindFont(const char* directory, const SI_MorvaString& fileName) {
+std::unique_ptr<FontFreeType> FontFreeType::FindFont(const char* directory,
+                                                     const SI_MorvaString& fileName) {
   SI_MorvaString path(directory);
   path.AppendString("/");
   path += fileName;
@@ -148,17 +116,15 @@ FontFreeType::FontFreeType(const char* path, FT_Face face)
     : UnixFont(path),
       m_face(face),
       m_glyphCount(0),
-      m_glyphs(nullptr),
-      m_cache(nullptr),
-      m_cacheSize(0),
       m_pointSize(0),
       m_matrix{65536, 0, 0, 65536},
       m_angle(0.0),
       m_allGlyphsFound(0) {}
 
 FontFreeType::~FontFreeType() {
-  delete[] m_glyphs;
-  delete[] m_cache;  // array delete destroys the entries from the last to the first
+  m_glyphs.reset();
+  // The entries go from the last to the first, as an array's would.
+  while (!m_cache.empty()) m_cache.pop_back();
   if (m_face == nullptr) return;
   RenderedGlyphCache::Shared().ForgetFace(m_face);
   FT_Done_Face(m_face);
@@ -202,11 +168,10 @@ int FontFreeType::SetMorvaTransform(const Matrix& matrix) {
 void FontFreeType::ResetTransform() { m_matrix = Matrix{65536, 0, 0, 65536}; }
 
 bool FontFreeType::NewRecords(int length) {
-  delete[] m_glyphs;
-  m_glyphs = nullptr;
+  m_glyphs.reset();
   m_glyphCount = 0;
   if (length <= 0) return true;
-  m_glyphs = new (std::nothrow) TGlyph_[length];
+  m_glyphs.reset(new (std::nothrow) TGlyph_[length]);
   if (m_glyphs == nullptr) return false;
   m_glyphCount = length;
   return true;
@@ -243,14 +208,11 @@ int FontFreeType::LayoutGlyphs() {
   int64_t pen = 0;
   for (int i = 0; i < m_glyphCount; ++i) {
     TGlyph_& record = m_glyphs[i];
-    if (record.glyphIndex >= m_cacheSize) AllocCache(static_cast<int>(record.glyphIndex));
+    if (record.glyphIndex >= CacheSize()) AllocCache(static_cast<int>(record.glyphIndex));
     if (record.face != m_face)
       FT_Set_Char_Size(record.face, m_pointSize * 64, m_pointSize * 64, 0, 0);
     record.x = ClampTo32(pen);
     record.y = 0;
-    // Without memory for a larger cache the glyph cannot be kept: it adds
-    // nothing and is not drawn.
-    if (record.glyphIndex >= m_cacheSize) continue;
     pen += m_cache[record.glyphIndex].SetGlyph(record.face, static_cast<int>(record.glyphIndex),
                                                m_pointSize, kLoadNoBitmap);
   }
@@ -260,19 +222,8 @@ int FontFreeType::LayoutGlyphs() {
 void FontFreeType::AllocCache(int glyphIndex) {
   int newSize = glyphIndex + 1;
   if (newSize < kMinCacheSize) newSize = kMinCacheSize;
-  if (m_cache != nullptr && m_cacheSize >= static_cast<unsigned>(newSize)) return;
-  GlyphCache* grown = new (std::nothrow) GlyphCache[newSize];
-  if (grown == nullptr) return;
-  for (unsigned i = 0; i < m_cacheSize; ++i) {
-    grown[i].m_glyph = m_cache[i].m_glyph;
-    grown[i].m_advance = m_cache[i].m_advance;
-    grown[i].m_size = m_cache[i].m_size;
-    grown[i].m_face = m_cache[i].m_face;
-    m_cache[i].m_glyph = nullptr;
-  }
-  delete[] m_cache;
-  m_cache = grown;
-  m_cacheSize = static_cast<unsigned>(newSize);
+  if (CacheSize() >= static_cast<unsigned>(newSize)) return;
+  m_cache.resize(static_cast<size_t>(newSize));  // entries move over with their outlines
 }
 
 int FontFreeType::SetFont(FontFreeType* other, TGlyph_& glyph, int charCode) {
@@ -285,8 +236,7 @@ int FontFreeType::SetFont(FontFreeType* other, TGlyph_& glyph, int charCode) {
 }
 
 int FontFreeType::Flush() {
-  delete[] m_glyphs;
-  m_glyphs = nullptr;
+  m_glyphs.reset();
   m_glyphCount = 0;
   return 0;
 }
@@ -295,7 +245,7 @@ void FontFreeType::Draw(TextBlitFunc blit, WMClientInterface* client, EI_TextInf
                         int destWidth, int destHeight) {
   for (int i = 0; i < m_glyphCount; ++i) {
     const TGlyph_& record = m_glyphs[i];
-    if (record.glyphIndex >= m_cacheSize) continue;
+    if (record.glyphIndex >= CacheSize()) continue;
     const GlyphCache& entry = m_cache[record.glyphIndex];
     if (entry.m_glyph == nullptr) continue;
     if (!DrawGlyph(record, entry, blit, client, info, dest, destWidth, destHeight)) return;
@@ -309,8 +259,23 @@ bool FontFreeType::DrawGlyph(const TGlyph_& record, const GlyphCache& entry, Tex
   FT_Vector delta{record.x, record.y};
   FT_Vector_Transform(&delta, &matrix);
   FT_Vector fraction{delta.x & 63, delta.y & 63};
-  int64_t wholeX = WholePixels(delta.x), wholeY = WholePixels(delta.y);
+  RenderedGlyph fresh;
+  const RenderedGlyph* glyph = Rendered(record, entry, matrix, fraction, &fresh);
+  if (glyph == nullptr || glyph->width == 0) return true;
 
+  // FreeType renders no glyph whose box reaches beyond 16-bit pixel
+  // coordinates; at its true position such a glyph stays undrawn as well.
+  int64_t left = glyph->left + WholePixels(delta.x), top = glyph->top + WholePixels(delta.y);
+  if (left < -0x8000 || left + glyph->width > 0x7FFF || top - glyph->rows < -0x8000 || top > 0x7FFF)
+    return true;
+  return blit(client, info, const_cast<unsigned char*>(glyph->coverage.data()),
+              static_cast<int>(left), static_cast<int>(-top), glyph->width, glyph->rows, dest,
+              destWidth, destHeight);
+}
+
+const RenderedGlyph* FontFreeType::Rendered(const TGlyph_& record, const GlyphCache& entry,
+                                            const FT_Matrix& matrix, const FT_Vector& fraction,
+                                            RenderedGlyph* fresh) {
   // The key names this font's face: an outline another face lent the entry
   // (see SetFont) is drawn uncached, as the key could not tell it apart.
   bool cacheable = entry.m_face == m_face;
@@ -319,22 +284,10 @@ bool FontFreeType::DrawGlyph(const TGlyph_& record, const GlyphCache& entry, Tex
                        m_matrix.xx, m_matrix.xy, m_matrix.yx, m_matrix.yy};
   RenderedGlyphCache& cache = RenderedGlyphCache::Shared();
   const RenderedGlyph* glyph = cacheable ? cache.Find(key) : nullptr;
-  RenderedGlyph fresh;
-  if (glyph == nullptr) {
-    if (!RenderOutline(entry.m_glyph, matrix, fraction, &fresh)) return true;
-    glyph = cacheable ? cache.Insert(key, std::move(fresh)) : nullptr;
-    if (glyph == nullptr) glyph = &fresh;
-  }
-  if (glyph->width == 0) return true;
-
-  // FreeType renders no glyph whose box reaches beyond 16-bit pixel
-  // coordinates; at its true position such a glyph stays undrawn as well.
-  int64_t left = glyph->left + wholeX, top = glyph->top + wholeY;
-  if (left < -0x8000 || left + glyph->width > 0x7FFF || top - glyph->rows < -0x8000 || top > 0x7FFF)
-    return true;
-  return blit(client, info, const_cast<unsigned char*>(glyph->coverage.data()),
-              static_cast<int>(left), static_cast<int>(-top), glyph->width, glyph->rows, dest,
-              destWidth, destHeight);
+  if (glyph != nullptr) return glyph;
+  if (!RenderOutline(entry.m_glyph, matrix, fraction, fresh)) return nullptr;
+  glyph = cacheable ? cache.Insert(key, std::move(*fresh)) : nullptr;
+  return glyph != nullptr ? glyph : fresh;
 }
 
 void FontFreeType::Metrics(int pointSize, int& ascent, int& descent, int& halfMaxAdvance) {

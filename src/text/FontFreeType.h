@@ -9,9 +9,15 @@
 
 #include <stdint.h>
 
+#include <memory>
+#include <vector>
+
+#include "text/GlyphCache.h"
 #include "text/UnixFont.h"
 
 namespace vz {
+
+struct RenderedGlyph;
 
 // A 16.16 fixed-point transform in FreeType order.
 struct Matrix {
@@ -26,26 +32,6 @@ struct TGlyph_ {
   FT_Face face;
 };
 
-// One cache entry: the outline and advance of one glyph index at one size.
-class GlyphCache {
- public:
-  GlyphCache() : m_glyph(nullptr), m_advance(0), m_size(0), m_face(nullptr) {}
-  ~GlyphCache();
-  GlyphCache(const GlyphCache&) = delete;
-  GlyphCache& operator=(const GlyphCache&) = delete;
-
-  // Returns the 26.6 advance, loading the glyph unless it is held at `size`.
-  int SetGlyph(FT_Face face, int glyphIndex, int size, unsigned loadFlags);
-
-  FT_Glyph m_glyph;    // owned, or null
-  uint16_t m_advance;  // low 16 bits of the slot's advance.x
-  uint16_t m_size;     // pixel size the entry holds; 0 means empty
-  FT_Face m_face;      // the face the outline was loaded from, or null
-
- private:
-  void Empty();
-};
-
 class FontFreeType : public UnixFont {
  public:
   // Larger pixel sizes are cut to this: the 16-bit cached advance cannot hold
@@ -56,8 +42,10 @@ class FontFreeType : public UnixFont {
   ~FontFreeType() override;
 
   static int Init();
-  static UnixFont* FindFont(const SI_MorvaString& path);
-  static UnixFont* FindFont(const char* directory, const SI_MorvaString& fileName);
+  // The font of the file, or null when FreeType cannot open it as one.
+  static std::unique_ptr<FontFreeType> FindFont(const SI_MorvaString& path);
+  static std::unique_ptr<FontFreeType> FindFont(const char* directory,
+                                                const SI_MorvaString& fileName);
 
   int Layout(const unsigned short* text, int length, int pointSize, int angle) override;
   int Layout(const unsigned char* text, int length, int pointSize, int angle) override;
@@ -79,15 +67,17 @@ class FontFreeType : public UnixFont {
 
   static FT_Library sFtLibrary;  // the process's one library, never released
 
-  FT_Face m_face;  // owned
-  int m_glyphCount;
-  TGlyph_* m_glyphs;  // the last layout's run; owned
-  GlyphCache* m_cache;  // indexed by glyph index; owned
-  unsigned m_cacheSize;
-  int m_pointSize;
-  Matrix m_matrix;
-  double m_angle;  // radians
-  uint8_t m_allGlyphsFound;
+  FT_Face Face() const { return m_face; }
+  // The last layout's run; SetFont may substitute a record's glyph.
+  int GlyphCount() const { return m_glyphCount; }
+  TGlyph_* Glyphs() { return m_glyphs.get(); }
+  unsigned CacheSize() const { return static_cast<unsigned>(m_cache.size()); }
+  GlyphCache& CacheEntry(unsigned glyphIndex) { return m_cache[glyphIndex]; }
+  int PointSize() const { return m_pointSize; }
+  const Matrix& Transform() const { return m_matrix; }
+  double Angle() const { return m_angle; }  // radians
+  // Whether the last UTF-16 run found a glyph for every character.
+  bool AllGlyphsFound() const { return m_allGlyphsFound != 0; }
 
  private:
   // Frees the old records and allocates `length` new ones; false on failure.
@@ -98,6 +88,23 @@ class FontFreeType : public UnixFont {
   bool DrawGlyph(const TGlyph_& record, const GlyphCache& entry, TextBlitFunc blit,
                  WMClientInterface* client, EI_TextInfo* info, void* dest, int destWidth,
                  int destHeight);
+  // The coverage of the glyph at its subpixel offset `fraction`, from the
+  // rendered-glyph cache when the entry's outline is this face's; `fresh`
+  // holds one rendered here and not kept. Null when FreeType cannot render it.
+  const RenderedGlyph* Rendered(const TGlyph_& record, const GlyphCache& entry,
+                                const FT_Matrix& matrix, const FT_Vector& fraction,
+                                RenderedGlyph* fresh);
+
+  FT_Face m_face;  // owned
+  int m_glyphCount;
+  // The record array's length comes from the engine's run: a run too long to
+  // hold fails its layout instead of the process, hence a nothrow array.
+  std::unique_ptr<TGlyph_[]> m_glyphs;
+  std::vector<GlyphCache> m_cache;  // indexed by glyph index
+  int m_pointSize;
+  Matrix m_matrix;
+  double m_angle;  // radians
+  uint8_t m_allGlyphsFound;
 };
 
 }  // namespace vz

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "si/SIInterface.h"
+#include "util/PlatformFile.h"
 
 namespace vz {
 
@@ -17,8 +17,8 @@ uint32_t ReadBigEndian(EI_FontSource* source, uint64_t offset, unsigned long byt
   if (offset + bytes > source->fileSize) return 0;
   unsigned char raw[4] = {0, 0, 0, 0};
   unsigned long length = bytes;
-  if (SIInterface::SI_CopyOTFontData(nullptr, source, 0, 0, static_cast<unsigned long>(offset), &length,
-                                     reinterpret_cast<char*>(raw)) != 1 ||
+  if (CopyFontData(source, 0, 0, static_cast<unsigned long>(offset), &length,
+                   reinterpret_cast<char*>(raw)) != 1 ||
       length != bytes)
     return 0;
   uint32_t value = 0;
@@ -31,7 +31,64 @@ bool AcceptedVersion(uint32_t version) {
          version == FontTag("typ1");
 }
 
+// Reads `*length` bytes at `position` into `buffer`; `*length` becomes the
+// count read. Returns 1 when anything was read. The position is 64-bit so a
+// table offset from the file plus the caller's offset cannot wrap around.
+int ReadAt(EI_FontSource* source, uint64_t position, unsigned long* length, char* buffer) {
+  PlatformFile* file = static_cast<PlatformFile*>(source->file);
+  unsigned long wanted = *length;
+  *length = 0;
+  if (file == nullptr || wanted == 0 || position >= source->fileSize) return 0;
+  if (file->SeekFile(static_cast<long>(position), 0) != 1) return 0;
+  *length = file->ReadFile(reinterpret_cast<unsigned char*>(buffer), wanted);
+  return *length > 0 ? 1 : 0;
+}
+
+// The table `tag` of font `fontIndex`; cleared when the font or tag is absent.
+FontTableRecord FindTable(EI_FontSource* source, int fontIndex, unsigned long tag) {
+  FontTableRecord record{0, 0, 0};
+  unsigned int dir = 0;
+  if (source->collection) {
+    FontSourceInternalData header;
+    read_header(&header, source, static_cast<unsigned int>(fontIndex));
+    // An index past the collection's fonts has no directory to search.
+    if (header.numFonts == 0) return record;
+    dir = header.tableDirOffset;
+  }
+  read_table_record_tag(&record, source, dir, static_cast<unsigned int>(tag));
+  return record;
+}
+
 }  // namespace
+
+int CopyFontData(EI_FontSource* source, int fontIndex, unsigned long tag, unsigned long offset,
+                 unsigned long* length, char* buffer) {
+  if (length == nullptr) return 0;
+  if (source == nullptr) {
+    *length = 0;
+    return 0;
+  }
+  if (tag == 0) {
+    unsigned long left = offset < source->fileSize ? source->fileSize - offset : 0;
+    if (*length > left) *length = left;
+    if (buffer == nullptr) return 1;
+    return ReadAt(source, offset, length, buffer);
+  }
+  FontTableRecord table = FindTable(source, fontIndex, tag);
+  if (table.tag == 0) {
+    *length = 0;
+    return 1;
+  }
+  if (buffer == nullptr) {
+    *length = table.length;
+    return 1;
+  }
+  // An offset at or past the table's end reads nothing, not the next table.
+  unsigned long left = offset < table.length ? table.length - offset : 0;
+  if (*length > left) *length = left;
+  return ReadAt(source, uint64_t{table.offset} + offset, length, buffer);
+}
+
 
 void read_header(FontSourceInternalData* data, EI_FontSource* source, unsigned int fontIndex) {
   *data = FontSourceInternalData{0, 0, 0, 0, 0};

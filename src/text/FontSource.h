@@ -1,6 +1,6 @@
 #pragma once
-// Reading the header and table directory of the private OpenType font (or
-// TrueType collection). All values in the file are big-endian.
+// Reading the private OpenType font (or TrueType collection): its data, its
+// header and its table directory. All values in the file are big-endian.
 #include <stdint.h>
 
 #include "vorazaduz/Text.h"
@@ -28,6 +28,14 @@ constexpr uint32_t FontTag(const char (&t)[5]) {
          static_cast<uint32_t>(static_cast<unsigned char>(t[2])) << 8 |
          static_cast<uint32_t>(static_cast<unsigned char>(t[3]));
 }
+
+// Copies font data from the source's file: with `tag` 0, `*length` bytes at
+// `offset` of the file; otherwise of the table `tag` of font `fontIndex`.
+// `*length` becomes the count copied; with a null buffer, the count there is
+// (the table's length, for a table). A missing table copies nothing and
+// still gives 1; a failed read, a null source or length gives 0.
+int CopyFontData(EI_FontSource* source, int fontIndex, unsigned long tag, unsigned long offset,
+                 unsigned long* length, char* buffer);
 
 // Fills `data` for font `fontIndex` of the source's file. Fields that do
 // not lie inside the file read as 0.

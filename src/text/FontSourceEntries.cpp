@@ -1,6 +1,5 @@
 // The font-source entry points: the engine's own text engine reads the tables
 // of the private font file through them.
-#include <new>
 #include <string>
 
 #include "si/SIInterface.h"
@@ -16,32 +15,25 @@ namespace {
 const unsigned short kFallbackValue0 = 0;
 const unsigned short kFallbackValue1 = 35;
 
-// Reads `*length` bytes at `position` into `buffer`; `*length` becomes the
-// count read. Returns 1 when anything was read. The position is 64-bit so a
-// table offset from the file plus the caller's offset cannot wrap around.
-int ReadAt(EI_FontSource* source, uint64_t position, unsigned long* length, char* buffer) {
-  PlatformFile* file = static_cast<PlatformFile*>(source->file);
-  unsigned long wanted = *length;
-  *length = 0;
-  if (file == nullptr || wanted == 0 || position >= source->fileSize) return 0;
-  if (file->SeekFile(static_cast<long>(position), 0) != 1) return 0;
-  *length = file->ReadFile(reinterpret_cast<unsigned char*>(buffer), wanted);
-  return *length > 0 ? 1 : 0;
+// Opens the private font file for the source unless it is open; its size and
+// kind are learnt whenever the file opens, so a source whose file appeared
+// only after its creation reads it like any other.
+bool OpenFontFile(EI_FontSource* source) {
+  if (source->file != nullptr) return true;
+  std::string path = vz::settings::Get("VZ_PLAYER_DATA_DIR") + "/font.otf";
+  if (!PlatformFile::OpenFile(path.c_str(), 0, &source->file)) return false;
+  long size = static_cast<PlatformFile*>(source->file)->GetFileSize();
+  source->fileSize = size > 0 ? static_cast<uint32_t>(size) : 0;
+  FontSourceInternalData header;
+  read_header(&header, source, 0);
+  source->collection = header.tableDirOffset != 0 ? 1 : 0;
+  return true;
 }
 
-// The table `tag` of font `fontIndex`; cleared when the font or tag is absent.
-FontTableRecord FindTable(EI_FontSource* source, int fontIndex, unsigned long tag) {
-  FontTableRecord record{0, 0, 0};
-  unsigned int dir = 0;
-  if (source->collection) {
-    FontSourceInternalData header;
-    read_header(&header, source, static_cast<unsigned int>(fontIndex));
-    // An index past the collection's fonts has no directory to search.
-    if (header.numFonts == 0) return record;
-    dir = header.tableDirOffset;
-  }
-  read_table_record_tag(&record, source, dir, static_cast<unsigned int>(tag));
-  return record;
+// Closes the source's file and deletes the source SI_NewFontSource made.
+void FreeSource(EI_FontSource* source) {
+  if (source->file != nullptr) static_cast<PlatformFile*>(source->file)->CloseFile();
+  delete source;
 }
 
 }  // namespace
@@ -52,14 +44,13 @@ int SIInterface::SI_NewFontSource(VZ_Object* handle, EI_FontInfo* info, EI_FontS
   if (info == nullptr || info->name == nullptr || info->name->characters == nullptr) return 0;
   if (wstrcmp(static_cast<const unsigned short*>(info->name->characters), kPrivateFontFamily) != 0)
     return 0;
-  EI_FontSource* made = new (std::nothrow) EI_FontSource{{0, 1, 0, 0}, nullptr, 0, 0};
-  if (made == nullptr) return 0;
-  if (SI_StartFontAccess(handle, made)) {
+  // Handed to the engine, which gives it back through SI_FreeFontSource.
+  auto* made = new EI_FontSource{{0, 1, 0, 0}, nullptr, 0, 0};
+  if (OpenFontFile(made)) {
     FontSourceInternalData header;
     read_header(&header, made, 0);
-    SI_EndFontAccess(handle, made);
     if (header.numFonts == 0) {
-      SI_FreeFontSource(handle, made);
+      FreeSource(made);
       return 0;
     }
   }
@@ -76,45 +67,12 @@ int SIInterface::SI_PeekOTFontData(VZ_Object* handle, EI_FontSource* source, int
 int SIInterface::SI_CopyOTFontData(VZ_Object* handle, EI_FontSource* source, int fontIndex,
                                    unsigned long tag, unsigned long offset, unsigned long* length,
                                    char* buffer) {
-  if (length == nullptr) return 0;
-  if (source == nullptr) {
-    *length = 0;
-    return 0;
-  }
-  if (tag == 0) {
-    unsigned long left = offset < source->fileSize ? source->fileSize - offset : 0;
-    if (*length > left) *length = left;
-    if (buffer == nullptr) return 1;
-    return ReadAt(source, offset, length, buffer);
-  }
-  FontTableRecord table = FindTable(source, fontIndex, tag);
-  if (table.tag == 0) {
-    *length = 0;
-    return 1;
-  }
-  if (buffer == nullptr) {
-    *length = table.length;
-    return 1;
-  }
-  // An offset at or past the table's end reads nothing, not the next table.
-  unsigned long left = offset < table.length ? table.length - offset : 0;
-  if (*length > left) *length = left;
-  return ReadAt(source, uint64_t{table.offset} + offset, length, buffer);
+  return CopyFontData(source, fontIndex, tag, offset, length, buffer);
 }
 
 int SIInterface::SI_StartFontAccess(VZ_Object* handle, EI_FontSource* source) {
   if (source == nullptr) return 0;
-  if (source->file != nullptr) return 1;
-  std::string path = vz::settings::Get("VZ_PLAYER_DATA_DIR") + "/font.otf";
-  if (!PlatformFile::OpenFile(path.c_str(), 0, &source->file)) return 0;
-  // Size and kind are learnt whenever the file opens, so a source whose file
-  // appeared only after its creation reads it like any other.
-  long size = static_cast<PlatformFile*>(source->file)->GetFileSize();
-  source->fileSize = size > 0 ? static_cast<uint32_t>(size) : 0;
-  FontSourceInternalData header;
-  read_header(&header, source, 0);
-  source->collection = header.tableDirOffset != 0 ? 1 : 0;
-  return 1;
+  return OpenFontFile(source) ? 1 : 0;
 }
 
 int SIInterface::SI_EndFontAccess(VZ_Object* handle, EI_FontSource* source) {
@@ -122,9 +80,7 @@ int SIInterface::SI_EndFontAccess(VZ_Object* handle, EI_FontSource* source) {
 }
 
 int SIInterface::SI_FreeFontSource(VZ_Object* handle, EI_FontSource* source) {
-  if (source == nullptr) return 1;
-  if (source->file != nullptr) static_cast<PlatformFile*>(source->file)->CloseFile();
-  delete source;
+  if (source != nullptr) FreeSource(source);  // the engine's since SI_NewFontSource
   return 1;
 }
 

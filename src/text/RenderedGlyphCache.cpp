@@ -23,12 +23,6 @@ uint64_t Pair(int32_t low, int32_t high) {
 
 }  // namespace
 
-bool RenderedGlyphKey::operator==(const RenderedGlyphKey& o) const {
-  return face == o.face && glyphIndex == o.glyphIndex && pixelSize == o.pixelSize &&
-         offsetX == o.offsetX && offsetY == o.offsetY && xx == o.xx && xy == o.xy &&
-         yx == o.yx && yy == o.yy;
-}
-
 size_t RenderedGlyphCache::KeyHash::operator()(const RenderedGlyphKey& k) const {
   uint64_t h = Mix(0, reinterpret_cast<uintptr_t>(k.face));
   h = Mix(h, k.glyphIndex | static_cast<uint64_t>(k.pixelSize) << 32 |

@@ -26,7 +26,11 @@ struct RenderedGlyphKey {
   uint8_t offsetX, offsetY;  // the transformed pen position's 26.6 fraction, 0 to 63
   int32_t xx, xy, yx, yy;    // the 16.16 transform
 
-  bool operator==(const RenderedGlyphKey& other) const;
+  bool operator==(const RenderedGlyphKey& o) const {
+    return face == o.face && glyphIndex == o.glyphIndex && pixelSize == o.pixelSize &&
+           offsetX == o.offsetX && offsetY == o.offsetY && xx == o.xx && xy == o.xy &&
+           yx == o.yx && yy == o.yy;
+  }
 };
 
 // One rendered glyph, placed for a pen at the whole pixel (0, 0): its

@@ -17,8 +17,9 @@ bool HasCharacters(const EI_Text* text) {
 
 void LoadFallbackFont() {
   SI_MorvaString file("DroidSansFallback.ttf");
+  // Kept by the interface until the last font goes (SI_DestroyFont deletes it).
   SIInterface::m_fontFallback =
-      FontFreeType::FindFont(vz::settings::Get("VZ_SYSTEM_FONTS").c_str(), file);
+      FontFreeType::FindFont(vz::settings::Get("VZ_SYSTEM_FONTS").c_str(), file).release();
 }
 
 }  // namespace
@@ -34,7 +35,8 @@ int SIInterface::SI_CreateFont(VZ_Object* handle, const EI_FontInfo* info, void*
   char* path = ChooseFontFile(request, info->bold != 0, info->italic != 0);
   delete[] request;
   if (path == nullptr) return 0;
-  si->m_selectedFont = FontFreeType::FindFont(SI_MorvaString(path));
+  // Handed to the engine as its font handle; it gives it back to SI_DestroyFont.
+  si->m_selectedFont = FontFreeType::FindFont(SI_MorvaString(path)).release();
   delete[] path;
   if (si->m_selectedFont == nullptr) return 0;
   *font = si->m_selectedFont;
@@ -54,7 +56,7 @@ int SIInterface::SI_DestroyFont(VZ_Object* handle, void* font) {
   // A destroyed font must not stay selected: the next text call would use it.
   SIInterface* si = From(handle);
   if (si != nullptr && si->m_selectedFont == font) si->m_selectedFont = nullptr;
-  delete static_cast<UnixFont*>(font);
+  delete static_cast<UnixFont*>(font);  // the engine's handle from SI_CreateFont
   if (--m_fontCount == 0 && m_fontFallback != nullptr) {
     delete m_fontFallback;
     m_fontFallback = nullptr;

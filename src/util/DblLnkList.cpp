@@ -2,35 +2,12 @@
 
 namespace vz {
 
-DblLnkNode::~DblLnkNode() {
-  if (m_list != nullptr) m_list->Remove(this);
-}
-
-bool DblLnkNode::Link(DblLnkList* list, DblLnkNode* prev, DblLnkNode* next) {
-  m_list = list;
-  if (prev == nullptr || next == nullptr) return false;
-  m_prev = prev;
-  m_next = next;
-  prev->m_next = this;
-  next->m_prev = this;
-  return true;
-}
-
-bool DblLnkNode::Unlink() {
-  m_list = nullptr;
-  if (m_prev == nullptr || m_next == nullptr) return false;
-  m_prev->m_next = m_next;
-  m_next->m_prev = m_prev;
-  m_prev = nullptr;
-  m_next = nullptr;
-  return true;
-}
-
 // Every list gets its sentinel, also one given an allocator: the allocator is
 // accepted for the callers that pass one and not used, and a list without a
 // sentinel could not even be destroyed.
-DblLnkList::DblLnkList(MemoryAllocator* /*allocator*/) : m_sentinel(new DblLnkNode()), m_count(0) {
-  m_sentinel->Link(this, m_sentinel, m_sentinel);
+DblLnkList::DblLnkList(MemoryAllocator* /*allocator*/)
+    : m_sentinel(std::make_unique<DblLnkNode>()), m_count(0) {
+  m_sentinel->Link(this, m_sentinel.get(), m_sentinel.get());
 }
 
 DblLnkList::~DblLnkList() {
@@ -38,26 +15,24 @@ DblLnkList::~DblLnkList() {
   // The sentinel is linked to itself; forget the list so its destructor does
   // not try to remove it.
   m_sentinel->m_list = nullptr;
-  delete m_sentinel;
-  m_sentinel = nullptr;
 }
 
 void DblLnkList::Delete(DblLnkNode* node) { delete node; }
 
 DblLnkNode* DblLnkList::GetNextNode(DblLnkNode* node) const {
-  if (node == nullptr || node->m_next == m_sentinel) return nullptr;
+  if (node == nullptr || node->m_next == m_sentinel.get()) return nullptr;
   return node->m_next;
 }
 
 void DblLnkList::PushFront(DblLnkNode* node) {
   if (node == nullptr) return;
-  node->Link(this, m_sentinel, Begin());
+  node->Link(this, m_sentinel.get(), Begin());
   ++m_count;
 }
 
 void DblLnkList::PushBack(DblLnkNode* node) {
   if (node == nullptr) return;
-  node->Link(this, End(), m_sentinel);
+  node->Link(this, End(), m_sentinel.get());
   ++m_count;
 }
 
@@ -82,7 +57,7 @@ bool DblLnkList::Remove(DblLnkNode* node) {
 }
 
 void DblLnkList::DeleteAll() {
-  while (m_sentinel->m_next != m_sentinel) Delete(m_sentinel->m_next);
+  while (m_sentinel->m_next != m_sentinel.get()) Delete(m_sentinel->m_next);
   m_count = 0;
 }
 

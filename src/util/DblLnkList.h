@@ -1,29 +1,14 @@
 #pragma once
+#include <memory>
+
+#include "util/DblLnkNode.h"
 
 namespace vz {
 // An intrusive doubly linked list with a heap-allocated sentinel node.
 // Elements derive from DblLnkNode; deleting an element unlinks it.
-class DblLnkList;
 class MemoryAllocator;
 
-class DblLnkNode {
- public:
-  DblLnkNode() : m_next(nullptr), m_prev(nullptr), m_list(nullptr) {}
-  virtual ~DblLnkNode();
-  DblLnkNode(const DblLnkNode&) = delete;
-  DblLnkNode& operator=(const DblLnkNode&) = delete;
-
-  // Records `list` in every case; links only when both neighbours exist.
-  bool Link(DblLnkList* list, DblLnkNode* prev, DblLnkNode* next);
-  // Forgets the list in every case; unlinks only when both neighbours exist.
-  bool Unlink();
-
-  DblLnkNode* m_next;
-  DblLnkNode* m_prev;
-  DblLnkList* m_list;
-};
-
-class DblLnkList {
+class DblLnkList : public DblLnkOwner {
  public:
   explicit DblLnkList(MemoryAllocator* allocator = nullptr);
   virtual ~DblLnkList();
@@ -32,20 +17,20 @@ class DblLnkList {
 
   virtual void Delete(DblLnkNode* node);
 
-  DblLnkNode* Begin() const { return m_sentinel->m_next; }
-  DblLnkNode* End() const { return m_sentinel->m_prev; }  // the last element, not past it
-  DblLnkNode* Sentinel() const { return m_sentinel; }
+  DblLnkNode* Begin() const { return m_sentinel->Next(); }
+  DblLnkNode* End() const { return m_sentinel->Prev(); }  // the last element, not past it
+  DblLnkNode* Sentinel() const { return m_sentinel.get(); }
   DblLnkNode* GetNextNode(DblLnkNode* node) const;
   void PushFront(DblLnkNode* node);
   void PushBack(DblLnkNode* node);
   bool InsertBefore(DblLnkNode* node, DblLnkNode* before);
   bool InsertAfter(DblLnkNode* node, DblLnkNode* after);
-  bool Remove(DblLnkNode* node);
+  bool Remove(DblLnkNode* node) override;
   void DeleteAll();
   int Count() const { return m_count; }
 
  private:
-  DblLnkNode* m_sentinel;
+  std::unique_ptr<DblLnkNode> m_sentinel;
   int m_count;
 };
 
@@ -58,7 +43,7 @@ struct DblLnkIterator {
       : m_list(list), m_node(list != nullptr ? list->Begin() : nullptr) {}
   bool AtEnd() const { return m_list == nullptr || m_node == m_list->Sentinel(); }
   DblLnkNode* Current() const { return m_node; }
-  void Next() { m_node = m_node->m_next; }
+  void Next() { m_node = m_node->Next(); }
 };
 
 }  // namespace vz

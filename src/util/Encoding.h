@@ -7,7 +7,8 @@ namespace vz {
 // Widens `count` bytes into 16-bit units at `out` and adds a zero unit.
 unsigned int cstrToutf(const char* text, unsigned int count, char* out);
 // A new 8-bit string of the low bytes of `text` (UTF-16, little-endian); it
-// ends at the first unit whose low byte is zero. Release with delete[].
+// ends at the first unit whose low byte is zero. Release with delete[]. Null
+// when it cannot be allocated (nothrow on purpose, like the string functions).
 char* utfTocstr(const char* text);
 
 extern "C" {

@@ -3,8 +3,8 @@
 
 namespace vz {
 
-// A recursive mutex. Users lock and unlock m_mutex with the pthread calls
-// directly (or through MPLock); the same thread may lock it again.
+// A recursive mutex, locked through MPLock (or Lock and Unlock); the same
+// thread may lock it again.
 class MPCriticalSection {
  public:
   explicit MPCriticalSection(bool unused = false);
@@ -15,6 +15,7 @@ class MPCriticalSection {
   void Lock() { pthread_mutex_lock(&m_mutex); }
   void Unlock() { pthread_mutex_unlock(&m_mutex); }
 
+ private:
   pthread_mutex_t m_mutex;
 };
 

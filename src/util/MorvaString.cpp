@@ -4,27 +4,15 @@
 #include <cstring>
 #include <new>
 
+#include "util/AsciiCase.h"
 #include "util/StringHelpers.h"
 
 namespace vz {
 
 namespace {
-struct CaseMaps {
-  unsigned char lower[256];
-  unsigned char upper[256];
-  constexpr CaseMaps() : lower(), upper() {
-    for (int c = 'A'; c <= 'Z'; ++c) lower[c] = 0x20;
-    for (int c = 'a'; c <= 'z'; ++c) upper[c] = 0x20;
-  }
-};
-constexpr CaseMaps kCaseMaps;
-
 // Growth steps of AppendString: small strings grow by 256, large ones by 1024.
 int AppendGrowth(int capacity) { return capacity < 1024 ? 256 : 1024; }
 }  // namespace
-
-const unsigned char* const g_tolower_map = kCaseMaps.lower;
-const unsigned char* const g_toupper_map = kCaseMaps.upper;
 
 SI_MorvaString::SI_MorvaString(const char* text) : SI_MorvaString() { Set(text); }
 

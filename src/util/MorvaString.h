@@ -4,12 +4,13 @@
 //
 // Two empty states are kept apart: the null string (no buffer) and the empty
 // text (a one-byte buffer holding the NUL).
+//
+// Allocations are nothrow on purpose: the engine's string users expect a
+// failed allocation to leave the string as it was (Set: the null string),
+// never an exception.
 #include <cstdarg>
 
 namespace vz {
-
-extern const unsigned char* const g_tolower_map;  // 256 XOR masks: 0x20 at A-Z
-extern const unsigned char* const g_toupper_map;  // 256 XOR masks: 0x20 at a-z
 
 class SI_MorvaString {
  public:

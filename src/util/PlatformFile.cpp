@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cstring>
-#include <new>
 #include <string>
 
 namespace vz {
@@ -39,12 +38,9 @@ int PlatformFile::OpenFile(const char* path, EI_FileMode mode, void** out) {
   FILE* stream = std::fopen(converted.c_str(), how);
   if (stream == nullptr) stream = std::fopen(("/" + converted).c_str(), how);
   if (stream == nullptr) return 0;
-  PlatformFile* file = new (std::nothrow) PlatformFile(stream);
-  if (file == nullptr) {
-    std::fclose(stream);
-    return 0;
-  }
-  *out = file;
+  // The engine holds the file as an opaque handle until SI_CloseFile, so it
+  // is handed over raw and deleted by CloseFile.
+  *out = new PlatformFile(stream);
   return 1;
 }
 

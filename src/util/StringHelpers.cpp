@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "util/MorvaString.h"
+#include "util/AsciiCase.h"
 
 namespace vz {
 

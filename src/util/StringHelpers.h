@@ -3,7 +3,8 @@
 namespace vz {
 // Free functions on plain NUL-terminated strings. Letters are the ASCII
 // letters only. Functions that return a new array hand ownership to the
-// caller, who releases it with delete[].
+// caller, who releases it with delete[]; they give null when the array
+// cannot be allocated (nothrow on purpose, like the string class).
 
 int ParseHexChar(char c);  // 0..15, or -1
 bool StrEqualNoCase(const char* a, const char* b);  // ignoring ASCII case; false for null

@@ -4,6 +4,10 @@
 
 namespace vz {
 
+Win32Map::~Win32Map() {
+  while (m_head != nullptr) RemoveFirst();
+}
+
 void* Win32Map::Lookup(unsigned long key) const {
   for (Entry* e = m_head; e != nullptr; e = e->next)
     if (e->key == key) return e->value;

@@ -3,7 +3,7 @@
 namespace vz {
 // A linked map from a handle to a pointer, in insertion order. Keys are kept
 // at the full width of unsigned long: socket identifiers are object addresses.
-// The map does not own its values; the owner empties it before destruction.
+// The map does not own its values; its entries go with it.
 class Win32Map {
  public:
   struct Entry {
@@ -13,12 +13,13 @@ class Win32Map {
   };
 
   Win32Map() : m_head(nullptr), m_tail(nullptr), m_count(0) {}
-  ~Win32Map() {}
+  ~Win32Map();
   Win32Map(const Win32Map&) = delete;
   Win32Map& operator=(const Win32Map&) = delete;
 
   void* Lookup(unsigned long key) const;
-  // False when `key` is present with a non-null value, or on allocation failure.
+  // False when `key` is present with a non-null value, or on allocation
+  // failure (nothrow on purpose: callers treat it as a refused insert).
   bool Insert(unsigned long key, void* value);
   void* Remove(unsigned long key);
   void* RemoveFirst();

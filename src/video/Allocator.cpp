@@ -7,6 +7,8 @@
 
 namespace {
 
+// malloc and free, not new: blocks cross into the decoder libraries, which
+// give them back through the same table.
 void* AllocateSysMem(unsigned long size, void*) { return std::malloc(size); }
 void FreeSysMem(void* pointer, void*) { std::free(pointer); }
 void MemSet(void* pointer, unsigned char value, unsigned long size) {

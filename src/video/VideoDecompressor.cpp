@@ -1,12 +1,17 @@
 #include "video/VideoDecompressor.h"
 
+#include <dlfcn.h>
+
 #include "video/RegistrationBroker.h"
 
 namespace vz {
 
 PlatformDynamicLibrary_VideoDecompressor::PlatformDynamicLibrary_VideoDecompressor(
     uint32_t codecType, void* context)
-    : m_component(nullptr),
+    // Once loaded, a decoder library stays in the process: closing it when
+    // its object goes must not unmap it.
+    : PlatformDynamicLibrary_Entanglement(kDefaultOpenFlags | RTLD_NODELETE),
+      m_component(nullptr),
       m_codecType(codecType),
       m_framework{&m_broker, context},
       m_broker{},

@@ -3,14 +3,15 @@
 // instance of that codec that the engine holds.
 #include <cstdint>
 
-#include "video/DynamicLibrary.h"
+#include "video/PlatformDynamicLibrary_Entanglement.h"
+#include "vorazaduz/VideoComponents.h"
 
 namespace vz {
 
 class PlatformDynamicLibrary_VideoDecompressor : public PlatformDynamicLibrary_Entanglement {
  public:
   PlatformDynamicLibrary_VideoDecompressor(uint32_t codecType, void* context);
-  // Terminates; the base then frees m_dllPath.
+  // Terminates; the base then drops the library path.
   ~PlatformDynamicLibrary_VideoDecompressor() override;
 
   // Releases the component but leaves the library mapped: once loaded, a
@@ -24,6 +25,14 @@ class PlatformDynamicLibrary_VideoDecompressor : public PlatformDynamicLibrary_E
   int Initialize();
   int Terminate();
 
+  // The component the library handed out, null until Initialize succeeds.
+  IGenericComponent* Component() const { return m_component; }
+  // The framework the component is created in; its context is the engine's
+  // only while a decompressor is being created.
+  CFFrameworkObject& Framework() { return m_framework; }
+  IRegistrationBroker& Broker() { return m_broker; }
+
+ private:
   IGenericComponent* m_component;
   uint32_t m_codecType;
   CFFrameworkObject m_framework;

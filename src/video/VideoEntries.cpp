@@ -1,7 +1,10 @@
 // The engine's native video entry points: a decompressor instance per call,
 // from one shared decoder library object per codec.
+#include <memory>
+
 #include "android/log.h"
 #include "si/SIInterface.h"
+#include "util/Trace.h"
 #include "video/VideoDecoders.h"
 
 using namespace vz;
@@ -18,17 +21,28 @@ struct CodecSlot {
   }
 };
 
-CodecSlot s_h264Decompressor;
-CodecSlot s_vp6Decompressor;
-CodecSlot s_h263Decompressor;
+// The codecs the engine may ask for, each with the name its log line shows
+// and its object. Destroyed at exit in reverse order: H.263, VP6, H.264.
+struct Codec {
+  unsigned long codecType;
+  const char* logName;
+  CodecSlot slot;
+};
+Codec s_codecs[] = {
+    {kH264Codec, "kH264Codec", {}},
+    {kVP6Codec, "kVP6Codec", {}},
+    {kH263Codec, "kH263Codec", {}},
+};
+
+Codec* FindCodec(unsigned long codecType) {
+  for (Codec& codec : s_codecs)
+    if (codec.codecType == codecType) return &codec;
+  return nullptr;
+}
 
 CodecSlot* SlotFor(unsigned long codecType) {
-  switch (codecType) {
-    case kVP6Codec: return &s_vp6Decompressor;
-    case kH263Codec: return &s_h263Decompressor;
-    case kH264Codec: return &s_h264Decompressor;
-    default: return nullptr;
-  }
+  Codec* codec = FindCodec(codecType);
+  return codec != nullptr ? &codec->slot : nullptr;
 }
 
 void NotifyError(VZ_Object* handle, int code) {
@@ -37,14 +51,14 @@ void NotifyError(VZ_Object* handle, int code) {
 }
 
 // The codec's slot, after the codec-choice log line; null for a codec that
-// cannot be served. H.264 and unknown codecs are reported to the host.
+// cannot be served. H.264 (which has no decoder library) and unknown codecs
+// are reported to the host, and both are logged as H.264.
 CodecSlot* ChooseCodec(VZ_Object* handle, unsigned long codecType) {
-  const char* name = "kH264Codec";
-  if (codecType == kVP6Codec) name = "kVP6Codec";
-  if (codecType == kH263Codec) name = "kH263Codec";
-  if (codecType != kVP6Codec && codecType != kH263Codec) NotifyError(handle, 3);
-  __android_log_print(ANDROID_LOG_INFO, "morvavideo", "codecType=%s", name);
-  return SlotFor(codecType);
+  Codec* chosen = FindCodec(codecType);
+  if (chosen == nullptr || chosen->codecType == kH264Codec) NotifyError(handle, 3);
+  __android_log_print(ANDROID_LOG_INFO, "morvavideo", "codecType=%s",
+                      chosen != nullptr ? chosen->logName : "kH264Codec");
+  return chosen != nullptr ? &chosen->slot : nullptr;
 }
 
 }  // namespace
@@ -61,20 +75,20 @@ IVideoDecompressorInstance* SIInterface::SI_NativeVideoCreateDecompressor(VZ_Obj
   if (slot == nullptr) return nullptr;
   PlatformDynamicLibrary_VideoDecompressor* object = slot->object;
   if (object != nullptr) {
-    object->m_framework.m_context = context;
+    object->Framework().m_context = context;
   } else {
-    object = new PlatformDynamicLibrary_VideoDecompressor(static_cast<uint32_t>(codecType), context);
-    if (!object->Initialize()) {
-      delete object;
-      return nullptr;
-    }
+    auto made = std::make_unique<PlatformDynamicLibrary_VideoDecompressor>(
+        static_cast<uint32_t>(codecType), context);
+    if (!made->Initialize()) return nullptr;
+    // From here the reference count owns it: the last Release destroys it.
+    object = made.release();
     slot->object = object;
   }
-  ++object->m_refCount;
-  IGenericComponent* component = object->m_component;
+  object->AddReference();
+  IGenericComponent* component = object->Component();
   IVideoDecompressorInstance* instance =
       component->functions->createDecompressor(component, codecType);
-  object->m_framework.m_context = nullptr;
+  object->Framework().m_context = nullptr;
   return instance;
 }
 
@@ -83,13 +97,12 @@ void SIInterface::SI_NativeVideoDestroyDecompressor(VZ_Object*,
   if (instance == nullptr || instance->functions == nullptr) return;
   CodecSlot* slot = SlotFor(instance->functions->codecType(instance, 0));
   if (slot == nullptr || slot->object == nullptr) return;
-  IGenericComponent* component = slot->object->m_component;
+  IGenericComponent* component = slot->object->Component();
   if (component != nullptr) component->functions->destroyDecompressor(component, instance);
   slot->Release();
 }
 
 int SIInterface::SI_FLVStatus(VZ_Object* handle, short, const char*) {
-  WMClientInterface* host = HostOf(handle);
-  if (host != nullptr) host->logMessage("SI_FLVStatus\r\n");
+  Trace(HostOf(handle), "SI_FLVStatus\r\n");
   return 1;
 }

@@ -396,7 +396,7 @@ constexpr unsigned long kChildTotalLimit = 16 * 1024, kChildNameSpaceLimit = 4 *
 
 int RunOperation(PersistentStorage& store, const ChildOperation& op) {
   std::unique_ptr<PersistentStorageNode> node(store.GetNode(op.nameSpace.c_str(), op.name.c_str()));
-  store.m_cleanupState = 0;
+  store.ResetCleanup();
   if (!op.write) return store.RemoveNodeData(node.get());
   return store.SetData(node.get(), reinterpret_cast<const unsigned char*>(op.bytes.data()),
                        op.bytes.size(), nullptr);

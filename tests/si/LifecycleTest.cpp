@@ -5,7 +5,7 @@
 
 #include "harness/Library.h"
 #include "image/ImageDecoder.h"
-#include "net/SocketHandler.h"
+#include "socket/SocketHandler.h"
 #include "net/StreamObject.h"
 #include "si/SIInterface.h"
 #include "sound/SoundObject.h"

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "net/SendQueue.h"
+#include "socket/SendQueue.h"
 
 namespace vz {
 

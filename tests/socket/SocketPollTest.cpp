@@ -7,8 +7,8 @@
 #include "harness/RecordingEngine.h"
 #include "harness/RecordingHost.h"
 #include "harness/SocketFixtures.h"
-#include "net/LinuxSocket.h"
-#include "net/SocketHandler.h"
+#include "socket/LinuxSocket.h"
+#include "socket/SocketHandler.h"
 
 namespace vz {
 
@@ -36,14 +36,14 @@ TEST(SocketPoll, FailedSelectCountsAsNothingReady) {
 
   // A descriptor closed behind the handler's back makes select fail (EBADF).
   LinuxSocket* socket = reinterpret_cast<LinuxSocket*>(broken.socket);
-  int stale = socket->m_fd;
+  int stale = socket->Descriptor();
   for (int fd : lower) close(fd);
   ASSERT_EQ(close(stale), 0);
   handler.TimerTick(1);
   EXPECT_EQ(engine.CountCalls("socketStatus"), 0);  // neither looks connected
 
-  socket->m_fd = -1;
-  handler.ForgetDescriptor(stale);
+  socket->ReleaseDescriptor();
+  handler.DescriptorClosing(stale);
   handler.TimerTick(2);
   EXPECT_EQ(engine.Calls(),
             std::vector<std::string>{"socketStatus(" + std::to_string(waiting.socket) + ",0,0)"});

@@ -32,7 +32,7 @@ const size_t kSizeA = 8 << 20, kSizeB = kSizeA - 1;
   std::string fills[2] = {std::string(kSizeA, 'A'), std::string(kSizeB, 'B')};
   for (unsigned i = 0;; ++i) {
     const std::string& bytes = fills[i % 2];
-    store.m_cleanupState = 0;  // as the handler's reset does
+    store.ResetCleanup();  // as the handler's reset does
     if (store.SetData(node.get(), reinterpret_cast<const unsigned char*>(bytes.data()),
                       bytes.size(), nullptr) != 1)
       _exit(3);

@@ -56,7 +56,7 @@ TEST_F(EvictionTest, RemovesOldestNamespacesUntilTheLimitIsFreed) {
       EXPECT_EQ(ReadAll(At(std::string(ns) + "/obj")), std::string(100, 'o')) << ns;
     EXPECT_EQ(ReadAll(At("incoming/obj")), std::string(100, 'i'));
     EXPECT_EQ(SizeRecord(Root()), static_cast<int>(100 * (c.kept.size() + 1)));
-    EXPECT_EQ(store.m_cleanupState, 2);
+    EXPECT_EQ(store.CleanupState(), 2);
   }
 }
 
@@ -69,7 +69,7 @@ TEST_F(EvictionTest, OneEvictionBetweenResets) {
   EXPECT_FALSE(Exists(At("d/obj")));
   EXPECT_TRUE(Exists(At("b/obj")));
   EXPECT_EQ(SizeRecord(Root()), 200);
-  store.m_cleanupState = 0;                        // what the handler's reset does
+  store.ResetCleanup();                        // what the handler's reset does
   EXPECT_EQ(Set(store, "d", "obj", std::string(100, 'd')), 1);  // evicts b
   EXPECT_FALSE(Exists(At("b")));
   EXPECT_TRUE(Exists(At("c/obj")));

@@ -1,6 +1,8 @@
 // The storage handler inside the interface object: made on demand, ticked
 // first, its store dropped by cleanup, its queue flushed at release.
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "StoreFixture.h"
 #include "harness/RecordingHost.h"
@@ -42,13 +44,13 @@ TEST_F(HandlerTest, CleanupDropsTheStoreAndQueuedRequestsUseTheNextOne) {
   EXPECT_EQ(handler.GetPersistentStorage(), first);
   EXPECT_EQ(host.CountCalls("getPersistentStorageLimits"), 1);
 
-  auto* request =
-      new PersistentStorageRequest(first, PersistentStorageRequest::kSetData, 1, "ns", "obj");
+  auto request =
+      std::make_unique<PersistentStorageRequest>(PersistentStorageRequest::kSetData, 1, "ns", "obj");
   request->SetWriteDataBuffer(reinterpret_cast<const unsigned char*>("abc"), 3);
-  request->m_checkQuota = 0;
-  ASSERT_TRUE(handler.AddPersistentStorageRequest(request));
+  request->SetCheckQuota(false);
+  ASSERT_TRUE(handler.AddPersistentStorageRequest(std::move(request)));
   handler.cleanup();  // the queued request's store is gone
-  EXPECT_EQ(handler.m_storage, nullptr);
+  EXPECT_EQ(handler.CurrentStore(), nullptr);
   handler.TimerTick(0);
   EXPECT_EQ(host.CountCalls("getPersistentStorageLimits"), 2);  // a new store, new limits
   EXPECT_EQ(storetest::ReadAll(At("ns/obj")), "abc");
@@ -66,9 +68,10 @@ TEST_F(HandlerTest, WithoutHostThereIsNoStore) {
 TEST_F(HandlerTest, DestructionDropsRequestsLeftInTheQueue) {
   // Checked by the sanitizer build: nothing leaks, nothing is reported.
   auto* handler = new PersistentStorageHandler(&host);
-  auto* request = new PersistentStorageRequest(handler->GetPersistentStorage(),
-                                               PersistentStorageRequest::kGetSize, 1, "ns", "obj");
-  ASSERT_TRUE(handler->AddPersistentStorageRequest(request));
+  handler->GetPersistentStorage();  // a store exists while the request waits
+  auto request =
+      std::make_unique<PersistentStorageRequest>(PersistentStorageRequest::kGetSize, 1, "ns", "obj");
+  ASSERT_TRUE(handler->AddPersistentStorageRequest(std::move(request)));
   delete handler;
   EXPECT_EQ(host.CountCalls("getPlayerObject"), 0);
 }

@@ -346,7 +346,7 @@ TEST_F(StoreTest, OpenRewritesARecordThatDisagreesWithTheBytesStored) {
     EXPECT_EQ(ReadAll(At("saves/game")), kHalf);
     EXPECT_EQ(ReadAll(At("other/game")), kHalf);
     EXPECT_EQ(SizeRecord(Root()), 700000);
-    EXPECT_EQ(store.m_cleanupState, 0);
+    EXPECT_EQ(store.CleanupState(), 0);
   }
 }
 

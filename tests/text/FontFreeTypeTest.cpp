@@ -76,7 +76,7 @@ TEST(FontFreeTypeStatic, RotationMatrixTruncatesTowardZero) {
     EXPECT_EQ(m.xy, c.m.xy) << c.degrees;
     EXPECT_EQ(m.yx, c.m.yx) << c.degrees;
     EXPECT_EQ(m.yy, c.m.yy) << c.degrees;
-    EXPECT_DOUBLE_EQ(font.m_angle, 2.0 * c.degrees * 3.14159 / 360.0);
+    EXPECT_DOUBLE_EQ(font.Angle(), 2.0 * c.degrees * 3.14159 / 360.0);
   }
 }
 
@@ -130,20 +130,20 @@ TEST_F(FontFreeTypeTest, WidthIsTheSumOfFreeTypeAdvances) {
   }
   const unsigned short none[1] = {0};
   EXPECT_EQ(m_font->Layout(none, 0, 16, 0), 0);  // an empty run
-  EXPECT_EQ(m_font->m_glyphCount, 0);
+  EXPECT_EQ(m_font->GlyphCount(), 0);
 }
 
 TEST_F(FontFreeTypeTest, LayoutPlacesEachGlyphWhereThePreviousAdvanceEnded) {
   Layout16("AVA", 40);
   m_ref->Size(40);
   int a = m_ref->Advance('A'), v = m_ref->Advance('V');
-  ASSERT_EQ(m_font->m_glyphCount, 3);
-  EXPECT_EQ(m_font->m_glyphs[0].x, 0);
-  EXPECT_EQ(m_font->m_glyphs[1].x, a);  // no kerning between A and V
-  EXPECT_EQ(m_font->m_glyphs[2].x, a + v);
+  ASSERT_EQ(m_font->GlyphCount(), 3);
+  EXPECT_EQ(m_font->Glyphs()[0].x, 0);
+  EXPECT_EQ(m_font->Glyphs()[1].x, a);  // no kerning between A and V
+  EXPECT_EQ(m_font->Glyphs()[2].x, a + v);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(m_font->m_glyphs[i].y, 0);
-    EXPECT_EQ(m_font->m_glyphs[i].face, m_font->m_face);
+    EXPECT_EQ(m_font->Glyphs()[i].y, 0);
+    EXPECT_EQ(m_font->Glyphs()[i].face, m_font->Face());
   }
 }
 
@@ -153,62 +153,62 @@ TEST_F(FontFreeTypeTest, PointSizesAreKeptBetweenTwoAndTheLargestSize) {
   } cases[] = {{1, 2}, {0, 2}, {-5, 2}, {2, 2}, {3, 3}, {65535, FontFreeType::kMaxPointSize}};
   for (const Case& c : cases) {
     EXPECT_EQ(Layout16("Wide", c.requested), m_ref->Width("Wide", c.used)) << c.requested;
-    EXPECT_EQ(m_font->m_pointSize, c.used);
+    EXPECT_EQ(m_font->PointSize(), c.used);
   }
 }
 
 TEST_F(FontFreeTypeTest, CacheGrowsToTheLargestIndexSeenAndNeverShrinks) {
-  EXPECT_EQ(m_font->m_cacheSize, 0u);
+  EXPECT_EQ(m_font->CacheSize(), 0u);
   unsigned high = m_ref->CharWithGlyphIndex(300);
   unsigned low = m_ref->CharWithGlyphIndex(10);
   ASSERT_NE(high, 0u);
   ASSERT_NE(low, 0u);
   std::vector<unsigned short> one = {static_cast<unsigned short>(low)};
   m_font->Layout(one.data(), 1, 16, 0);
-  EXPECT_EQ(m_font->m_cacheSize, 128u);
+  EXPECT_EQ(m_font->CacheSize(), 128u);
   one[0] = static_cast<unsigned short>(high);
   m_font->Layout(one.data(), 1, 16, 0);
-  EXPECT_EQ(m_font->m_cacheSize, 301u);
+  EXPECT_EQ(m_font->CacheSize(), 301u);
   // Moved over with its advance and size, so it still hits at 16 px.
-  EXPECT_NE(m_font->m_cache[10].m_glyph, nullptr);
-  EXPECT_EQ(m_font->m_cache[10].m_size, 16);
+  EXPECT_NE(m_font->CacheEntry(10).m_glyph, nullptr);
+  EXPECT_EQ(m_font->CacheEntry(10).m_size, 16);
   m_ref->Size(16);
-  EXPECT_EQ(m_font->m_cache[10].m_advance, m_ref->Advance(low));
+  EXPECT_EQ(m_font->CacheEntry(10).m_advance, m_ref->Advance(low));
   one[0] = static_cast<unsigned short>(low);
   m_font->Layout(one.data(), 1, 16, 0);
-  EXPECT_EQ(m_font->m_cacheSize, 301u);
+  EXPECT_EQ(m_font->CacheSize(), 301u);
 }
 
 TEST_F(FontFreeTypeTest, EntriesHoldOneSizeAndAreReusedAtThatSize) {
   Layout16("ab", 12);
-  unsigned a = m_font->m_glyphs[0].glyphIndex, b = m_font->m_glyphs[1].glyphIndex;
-  EXPECT_EQ(m_font->m_cache[a].m_size, 12);
+  unsigned a = m_font->Glyphs()[0].glyphIndex, b = m_font->Glyphs()[1].glyphIndex;
+  EXPECT_EQ(m_font->CacheEntry(a).m_size, 12);
   Layout16("ab", 14);
-  EXPECT_EQ(m_font->m_cache[a].m_size, 14);
-  EXPECT_EQ(m_font->m_cache[b].m_size, 14);
-  FT_Glyph heldA = m_font->m_cache[a].m_glyph, heldB = m_font->m_cache[b].m_glyph;
-  m_font->m_cache[a].m_advance = 64 * 50;  // a hit answers from the entry alone
-  EXPECT_EQ(Layout16("ab", 14), 50 + (m_font->m_cache[b].m_advance >> 6));
-  EXPECT_EQ(m_font->m_cache[a].m_glyph, heldA);
-  EXPECT_EQ(m_font->m_cache[b].m_glyph, heldB);
+  EXPECT_EQ(m_font->CacheEntry(a).m_size, 14);
+  EXPECT_EQ(m_font->CacheEntry(b).m_size, 14);
+  FT_Glyph heldA = m_font->CacheEntry(a).m_glyph, heldB = m_font->CacheEntry(b).m_glyph;
+  m_font->CacheEntry(a).m_advance = 64 * 50;  // a hit answers from the entry alone
+  EXPECT_EQ(Layout16("ab", 14), 50 + (m_font->CacheEntry(b).m_advance >> 6));
+  EXPECT_EQ(m_font->CacheEntry(a).m_glyph, heldA);
+  EXPECT_EQ(m_font->CacheEntry(b).m_glyph, heldB);
   // Rotation is applied at drawing time only: it reuses the entries too.
   Layout16("ab", 14, 45);
-  EXPECT_EQ(m_font->m_cache[b].m_glyph, heldB);
+  EXPECT_EQ(m_font->CacheEntry(b).m_glyph, heldB);
 }
 
 TEST_F(FontFreeTypeTest, OnlyUtf16RunsReportMissingGlyphs) {
   std::vector<unsigned short> withCjk = {'a', 0x4E2D, 'b'};
   m_font->Layout(withCjk.data(), 3, 16, 0);
-  EXPECT_FALSE(m_font->m_allGlyphsFound);
-  EXPECT_EQ(m_font->m_glyphs[1].glyphIndex, 0u);
+  EXPECT_FALSE(m_font->AllGlyphsFound());
+  EXPECT_EQ(m_font->Glyphs()[1].glyphIndex, 0u);
   Layout8("abc", 16);
-  EXPECT_FALSE(m_font->m_allGlyphsFound);  // the 8-bit form leaves the flag
+  EXPECT_FALSE(m_font->AllGlyphsFound());  // the 8-bit form leaves the flag
   Layout16("abc", 16);
-  EXPECT_TRUE(m_font->m_allGlyphsFound);
+  EXPECT_TRUE(m_font->AllGlyphsFound());
   const unsigned char high[] = {0xE9, 0x80};  // U+00E9 exists, U+0080 is a control
   m_font->Layout(high, 2, 16, 0);
-  EXPECT_TRUE(m_font->m_allGlyphsFound);
-  EXPECT_EQ(m_font->m_glyphs[0].glyphIndex, FT_Get_Char_Index(m_ref->Face(), 0xE9));
+  EXPECT_TRUE(m_font->AllGlyphsFound());
+  EXPECT_EQ(m_font->Glyphs()[0].glyphIndex, FT_Get_Char_Index(m_ref->Face(), 0xE9));
 }
 
 TEST_F(FontFreeTypeTest, SurrogatePairsAreOneCharacterAndUnpairedHalvesAreMissing) {
@@ -233,16 +233,16 @@ TEST_F(FontFreeTypeTest, SurrogatePairsAreOneCharacterAndUnpairedHalvesAreMissin
     SCOPED_TRACE(c.what);
     int width = m_font->Layout(c.units.data(), c.length, 32, 0);
     EXPECT_EQ(width, m_ref->WidthOfCodes(c.characters, 32));
-    ASSERT_EQ(m_font->m_glyphCount, static_cast<int>(c.characters.size()));
+    ASSERT_EQ(m_font->GlyphCount(), static_cast<int>(c.characters.size()));
     bool all = true;
     for (size_t i = 0; i < c.characters.size(); ++i) {
       unsigned code = c.characters[i];
       bool surrogate = code >= 0xD800 && code <= 0xDFFF;
       unsigned expected = surrogate ? 0 : FT_Get_Char_Index(m_ref->Face(), code);
-      EXPECT_EQ(m_font->m_glyphs[i].glyphIndex, expected) << i;
+      EXPECT_EQ(m_font->Glyphs()[i].glyphIndex, expected) << i;
       all = all && expected != 0;
     }
-    EXPECT_EQ(m_font->m_allGlyphsFound != 0, all);
+    EXPECT_EQ(m_font->AllGlyphsFound() != 0, all);
   }
 }
 
@@ -251,7 +251,7 @@ TEST_F(FontFreeTypeTest, ZeroAdvanceGlyphsAddNothingAndAreNotDrawn) {
   if (m_ref->Advance(0x0301) != 0) GTEST_SKIP() << "the combining acute advances in this face";
   std::vector<unsigned short> marked = {'e', 0x0301};
   EXPECT_EQ(m_font->Layout(marked.data(), 2, 24, 0), m_ref->Width("e", 24));
-  EXPECT_EQ(m_font->m_cache[m_font->m_glyphs[1].glyphIndex].m_glyph, nullptr);
+  EXPECT_EQ(m_font->CacheEntry(m_font->Glyphs()[1].glyphIndex).m_glyph, nullptr);
   g_blits.clear();
   m_font->Draw(RecordBlit, nullptr, nullptr, nullptr, 0, 0);
   EXPECT_EQ(g_blits.size(), 1u);
@@ -259,12 +259,12 @@ TEST_F(FontFreeTypeTest, ZeroAdvanceGlyphsAddNothingAndAreNotDrawn) {
 
 TEST_F(FontFreeTypeTest, NullTextKeepsThePreviousRunAndMatrix) {
   Layout16("abc", 16, 90);
-  Matrix before = m_font->m_matrix;
+  Matrix before = m_font->Transform();
   EXPECT_EQ(m_font->Layout(static_cast<const unsigned short*>(nullptr), 3, 30, 0), 0);
   EXPECT_EQ(m_font->Layout(static_cast<const unsigned char*>(nullptr), 3, 30, 0), 0);
-  EXPECT_EQ(m_font->m_glyphCount, 3);
-  EXPECT_EQ(m_font->m_pointSize, 16);
-  EXPECT_EQ(m_font->m_matrix.xy, before.xy);
+  EXPECT_EQ(m_font->GlyphCount(), 3);
+  EXPECT_EQ(m_font->PointSize(), 16);
+  EXPECT_EQ(m_font->Transform().xy, before.xy);
   FontFreeType faceless("none", nullptr);
   std::vector<unsigned short> units = vzt::U16("abc");
   EXPECT_EQ(faceless.Layout(units.data(), 3, 16, 0), 0);
@@ -344,7 +344,7 @@ TEST_F(FontFreeTypeTest, MetricsFollowTheFaceSizeMetrics) {
 TEST_F(FontFreeTypeTest, FlushEmptiesTheRun) {
   Layout16("abc", 16);
   EXPECT_EQ(m_font->Flush(), 0);
-  EXPECT_EQ(m_font->m_glyphCount, 0);
+  EXPECT_EQ(m_font->GlyphCount(), 0);
   g_blits.clear();
   m_font->Draw(RecordBlit, nullptr, nullptr, nullptr, 0, 0);
   EXPECT_TRUE(g_blits.empty());
@@ -355,15 +355,15 @@ TEST_F(FontFreeTypeTest, SetFontTakesTheGlyphFromAnotherFaceOnlyWhenItHasOne) {
   if (fallbackPath.empty()) GTEST_SKIP() << "no fallback font";
   std::unique_ptr<FontFreeType> other = vzt::LoadFont(fallbackPath);
   ASSERT_NE(other, nullptr);
-  TGlyph_ record{0, 0, 0, m_font->m_face};
+  TGlyph_ record{0, 0, 0, m_font->Face()};
   EXPECT_EQ(m_font->SetFont(other.get(), record, 0x4E2D), 1);
-  EXPECT_EQ(record.face, other->m_face);
+  EXPECT_EQ(record.face, other->Face());
   EXPECT_NE(record.glyphIndex, 0u);
-  TGlyph_ kept{7, 0, 0, m_font->m_face};
+  TGlyph_ kept{7, 0, 0, m_font->Face()};
   EXPECT_EQ(m_font->SetFont(other.get(), kept, 0xFFFF), 0);
   EXPECT_EQ(m_font->SetFont(nullptr, kept, 'a'), 0);
   EXPECT_EQ(kept.glyphIndex, 7u);
-  EXPECT_EQ(kept.face, m_font->m_face);
+  EXPECT_EQ(kept.face, m_font->Face());
 }
 
 TEST_F(FontFreeTypeTest, TruncatedFontsNeverCrash) {

@@ -151,7 +151,7 @@ class FontDrawCacheTest : public ::testing::Test {
     m_font = vzt::LoadFont(path);
     ASSERT_NE(m_font, nullptr);
     RenderedGlyphCache::Shared().SetBudget(4 << 20);
-    RenderedGlyphCache::Shared().ForgetFace(m_font->m_face);
+    RenderedGlyphCache::Shared().ForgetFace(m_font->Face());
   }
   size_t DrawAndCount(const std::string& text, int angle) {
     std::vector<unsigned short> units = vzt::U16(text);
@@ -184,8 +184,8 @@ TEST_F(FontDrawCacheTest, AGlyphLentByAnotherFaceIsDrawnUncached) {
   ASSERT_NE(other, nullptr);
   std::vector<unsigned short> units = vzt::U16("a");
   m_font->Layout(units.data(), 1, 20, 0);
-  ASSERT_EQ(m_font->SetFont(other.get(), m_font->m_glyphs[0], 0x4E2D), 1);
-  ASSERT_GE(m_font->m_glyphs[0].glyphIndex, static_cast<unsigned>(m_font->m_face->num_glyphs));
+  ASSERT_EQ(m_font->SetFont(other.get(), m_font->Glyphs()[0], 0x4E2D), 1);
+  ASSERT_GE(m_font->Glyphs()[0].glyphIndex, static_cast<unsigned>(m_font->Face()->num_glyphs));
   m_font->LayoutGlyphs();  // loads the lent outline from the other face
   g_drawn = 0;
   m_font->Draw(CountDrawn, nullptr, nullptr, nullptr, 0, 0);

@@ -131,7 +131,7 @@ TEST_F(TextEntriesTest, FallbackLivesWhileAnyCreatedFontDoes) {
   fallback->Layout(mark.data(), 4, 12, 0);
   void* b = m_text.CreateFont("b");
   EXPECT_EQ(SIInterface::m_fontFallback, fallback);  // loaded once
-  EXPECT_EQ(static_cast<FontFreeType*>(SIInterface::m_fontFallback)->m_glyphCount, 4);
+  EXPECT_EQ(static_cast<FontFreeType*>(SIInterface::m_fontFallback)->GlyphCount(), 4);
   EXPECT_EQ(SIInterface::m_fontCount, 2);
   m_text.fonts.clear();
   EXPECT_EQ(SIInterface::SI_DestroyFont(&m_text.handle, a), 1);
@@ -215,7 +215,7 @@ TEST_F(TextEntriesTest, WidthAndMetricsMatchFreeType) {
   for (int size : {8, 16, 31}) {
     EXPECT_EQ(Width(vzt::Utf16Text(units), size), static_cast<unsigned long>(sans.Width(units, size)));
     // Measured at angle 0 (the identity), not at the drawing angle 360.
-    EXPECT_EQ(static_cast<FontFreeType*>(Selected())->m_matrix.xx, 65536);
+    EXPECT_EQ(static_cast<FontFreeType*>(Selected())->Transform().xx, 65536);
     const std::string latin = "The quick brown fox";
     EXPECT_EQ(Width(vzt::Latin1Text(latin), size), static_cast<unsigned long>(sans.Width(latin, size)));
     short ascent = 0, descent = 0;
@@ -346,7 +346,7 @@ TEST_F(TextEntriesTest, DrawsBlackTextInsideTheClipOnly) {
   EXPECT_GT(inside, 100);
   EXPECT_GT(black, 20);  // fully covered pixels take the text colour
   // Angle 0 lays out at 360: the matrix diagonal one below 1.0.
-  EXPECT_EQ(static_cast<FontFreeType*>(Selected())->m_matrix.xx, 65535);
+  EXPECT_EQ(static_cast<FontFreeType*>(Selected())->Transform().xx, 65535);
 }
 
 TEST_F(TextEntriesTest, GlyphBeyondClipMaxEndsARunThatRunsBackwards) {

@@ -92,8 +92,7 @@ bool WriteBoxFont(const std::string& path, const std::vector<unsigned>& codes) {
 }
 
 std::unique_ptr<FontFreeType> LoadFont(const std::string& path) {
-  return std::unique_ptr<FontFreeType>(
-      static_cast<FontFreeType*>(FontFreeType::FindFont(SI_MorvaString(path.c_str()))));
+  return FontFreeType::FindFont(SI_MorvaString(path.c_str()));
 }
 
 FreeTypeReference::FreeTypeReference(const std::string& path) {

@@ -62,7 +62,7 @@ TEST(DblLnkList, InsertionOrderAndBackwardLinks) {
   EXPECT_EQ(Walk(list), "1234");
   EXPECT_EQ(list.Count(), 4);
   std::string back;
-  for (DblLnkNode* n = list.End(); n != list.Sentinel(); n = n->m_prev) back += std::to_string(static_cast<Item*>(n)->value);
+  for (DblLnkNode* n = list.End(); n != list.Sentinel(); n = n->Prev()) back += std::to_string(static_cast<Item*>(n)->value);
   EXPECT_EQ(back, "4321");
   Item loose(9);
   EXPECT_FALSE(list.InsertAfter(&loose, nullptr));

@@ -57,18 +57,18 @@ int RecordingFactory(CFFrameworkObject* framework, void** scratch, IGenericCompo
 TEST(RegistrationBroker, ComponentRequestsGoThroughTheFrameworksBroker) {
   PlatformDynamicLibrary_VideoDecompressor object(kVP6Codec, nullptr);
   IGenericComponent* component = nullptr;
-  EXPECT_EQ(object.CreateComponentInstance(&object.m_framework, nullptr, &component),
+  EXPECT_EQ(object.CreateComponentInstance(&object.Framework(), nullptr, &component),
             kComponentInvalid);  // nothing registered yet
 
-  ASSERT_EQ(RegisterWith(&object.m_broker, RecordingFactory), kComponentOk);
-  EXPECT_EQ(object.CreateComponentInstance(&object.m_framework, nullptr, &component), 7);
-  EXPECT_EQ(g_call.framework, &object.m_framework);
+  ASSERT_EQ(RegisterWith(&object.Broker(), RecordingFactory), kComponentOk);
+  EXPECT_EQ(object.CreateComponentInstance(&object.Framework(), nullptr, &component), 7);
+  EXPECT_EQ(g_call.framework, &object.Framework());
   EXPECT_EQ(g_call.scratchValue, nullptr);
   EXPECT_EQ(g_call.out, &component);
   EXPECT_EQ(component, &g_component);
 
-  object.m_broker.table.createInstance = nullptr;
-  EXPECT_EQ(object.CreateComponentInstance(&object.m_framework, nullptr, &component),
+  object.Broker().table.createInstance = nullptr;
+  EXPECT_EQ(object.CreateComponentInstance(&object.Framework(), nullptr, &component),
             kComponentInvalid);
   CFFrameworkObject detached{nullptr, nullptr};
   EXPECT_EQ(object.CreateComponentInstance(&detached, nullptr, &component), kComponentInvalid);
@@ -76,15 +76,15 @@ TEST(RegistrationBroker, ComponentRequestsGoThroughTheFrameworksBroker) {
 
 // The plain dlopen form of a library, without the component protocol.
 struct PlainLibrary : PlatformDynamicLibrary {
-  explicit PlainLibrary(const char* path) { m_dllPath = strdup(path); }
+  explicit PlainLibrary(const char* path) { SetDllPath(path); }
 };
 
 TEST(PlatformLibrary, OpensAndClosesItsPath) {
   PlainLibrary library(VZ_NO_REGISTER_ON2);
   EXPECT_EQ(library.PlatformLoad(), 1);
-  EXPECT_NE(library.m_handle, nullptr);
+  EXPECT_TRUE(library.IsLoaded());
   EXPECT_EQ(library.PlatformUnload(), 1);
-  EXPECT_EQ(library.m_handle, nullptr);
+  EXPECT_FALSE(library.IsLoaded());
   EXPECT_EQ(library.PlatformUnload(), 0);
 
   for (const char* path : {"", "/nonexistent-folder/libon2.so"}) {
@@ -92,7 +92,7 @@ TEST(PlatformLibrary, OpensAndClosesItsPath) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(missing.PlatformLoad(), 0) << path;
     EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("error :", 0), 0u) << path;
-    EXPECT_EQ(missing.m_handle, nullptr);
+    EXPECT_FALSE(missing.IsLoaded());
   }
 }
 

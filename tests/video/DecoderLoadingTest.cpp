@@ -68,11 +68,11 @@ TEST_F(DecoderLoading, DecompressorsOfOneCodecShareTheLibraryAndItsComponent) {
   ASSERT_NE(a, nullptr);
   PlatformDynamicLibrary_VideoDecompressor* object = VideoDecompressorFor(kVP6Codec);
   ASSERT_NE(object, nullptr);
-  EXPECT_EQ(object->m_refCount, 1);
+  EXPECT_EQ(object->RefCount(), 1);
   IVideoDecompressorInstance* b = Create(kVP6Codec, &second);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(VideoDecompressorFor(kVP6Codec), object);
-  EXPECT_EQ(object->m_refCount, 2);
+  EXPECT_EQ(object->RefCount(), 2);
 
   const StandInStats* on2 = Stats("libon2.so");
   ASSERT_NE(on2, nullptr);
@@ -81,10 +81,10 @@ TEST_F(DecoderLoading, DecompressorsOfOneCodecShareTheLibraryAndItsComponent) {
   // The decoder saw each call's context; none is left behind.
   EXPECT_EQ(ContextOf(a), &first);
   EXPECT_EQ(ContextOf(b), &second);
-  EXPECT_EQ(object->m_framework.m_context, nullptr);
+  EXPECT_EQ(object->Framework().m_context, nullptr);
 
   Destroy(a);
-  EXPECT_EQ(object->m_refCount, 1);
+  EXPECT_EQ(object->RefCount(), 1);
   EXPECT_EQ(on2->releases, 0);
   EXPECT_EQ(on2->liveInstances, 1);
   Destroy(b);
@@ -110,8 +110,8 @@ TEST_F(DecoderLoading, EachCodecLoadsItsOwnLibraryWithItsOwnCount) {
   EXPECT_EQ(vp6->functions->codecType(vp6, 0), static_cast<unsigned long>(kVP6Codec));
   EXPECT_EQ(h263->functions->codecType(h263, 0), static_cast<unsigned long>(kH263Codec));
   ASSERT_NE(VideoDecompressorFor(kVP6Codec), VideoDecompressorFor(kH263Codec));
-  EXPECT_EQ(VideoDecompressorFor(kVP6Codec)->m_refCount, 1);
-  EXPECT_EQ(VideoDecompressorFor(kH263Codec)->m_refCount, 1);
+  EXPECT_EQ(VideoDecompressorFor(kVP6Codec)->RefCount(), 1);
+  EXPECT_EQ(VideoDecompressorFor(kH263Codec)->RefCount(), 1);
   const StandInStats* on2 = Stats("libon2.so");
   const StandInStats* sorenson = Stats("libsorenson.so");
   ASSERT_NE(on2, nullptr);
@@ -196,7 +196,7 @@ TEST_F(DecoderLoading, LibrariesThatCannotServeLeaveNoComponent) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(object.Initialize(), 0);
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(object.m_component, nullptr);
+    EXPECT_EQ(object.Component(), nullptr);
     EXPECT_NE(out.find(c.output), std::string::npos) << out;
     EXPECT_EQ(out.find("factory"), std::string::npos) << out;
   }
@@ -218,7 +218,7 @@ TEST_F(DecoderLoading, GivingBackSomethingUnknownChangesNothing) {
   IVideoDecompressorInstance other{&kOther};
   Destroy(nullptr);
   Destroy(&other);
-  EXPECT_EQ(VideoDecompressorFor(kVP6Codec)->m_refCount, 1);
+  EXPECT_EQ(VideoDecompressorFor(kVP6Codec)->RefCount(), 1);
   Destroy(held);
   EXPECT_EQ(VideoDecompressorFor(kVP6Codec), nullptr);
 }

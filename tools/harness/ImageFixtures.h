@@ -43,9 +43,13 @@ struct PngFixture {
   Bytes palette;     // R, G, B triplets for colour type 3
   Bytes trns;        // tRNS chunk contents
   double gamma = 0;  // gAMA value; 0 writes none
-  int zlibLevel = -1;  // 0 to 9; -1 leaves zlib's default (tools write fast with 1)
+  int zlibLevel = -1;  // 0 to 9; -1 leaves zlib's default
 };
 Bytes EncodePng(const PngFixture& fixture);
+// The zlib level of the PNGs the tools write: their output is looked at, not
+// archived, and zlib's default level costs twenty times the decoding of a
+// large image.
+constexpr int kToolPngZlibLevel = 1;
 // 8-bit samples, 1 (gray) or 3 (RGB) components, or 4 for CMYK; baseline,
 // or progressive (libjpeg's standard scan script).
 Bytes EncodeJpeg(uint32_t width, uint32_t height, int components, const Bytes& samples,

@@ -16,9 +16,6 @@ namespace {
 using vzh::Bytes;
 
 enum ImageStatus { kUnreadable = 4, kNotDecoded = 5, kWriteFailed = 6 };
-// Fast compression: a tool's output is looked at, not archived, and zlib's
-// default level costs twenty times the decoding of a large image.
-const int kFastZlibLevel = 1;
 
 void PrintOutcome(const vzh::ImageOutcome& out) {
   if (out.infoReported) {
@@ -54,7 +51,7 @@ bool WriteRgbaPng(const std::string& path, const vzh::ImageOutcome& out, int for
   vzh::PngFixture f;
   f.width = out.info.width, f.height = out.info.height, f.colourType = 6;
   f.samples = ToRgba(out, format);
-  f.zlibLevel = kFastZlibLevel;
+  f.zlibLevel = vzh::kToolPngZlibLevel;
   Bytes png = vzh::EncodePng(f);
   return !png.empty() && vzh::WriteFile(path, png);
 }

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "harness/Library.h"
 #include "util/Settings.h"
@@ -170,7 +171,7 @@ bool ReadInput(const std::string& path, std::string* bytes) {
 // A store answers a missing object as an empty one: size 0.
 int Missing(const std::string& ns, const std::string& name) {
   return vzh::Fail("store", kMissing, "no object '" + name + "' in namespace '" + ns + "'",
-                      "not stored under " + StoreRoot());
+                   "not stored under " + StoreRoot());
 }
 
 // After a failed write: the root's problem when it has one, else the store
@@ -184,10 +185,10 @@ int WriteFailure(StoreSession& s, const std::string& ns, const std::string& name
   s.t->SI_GetMaxPersistentStorage(s.h.Handle(), nullptr, &limit);
   if (value.size() > limit)
     return vzh::Fail("store", kRefused, what,
-                        std::to_string(value.size()) + " bytes exceed the namespace limit of " +
-                            std::to_string(limit));
+                     std::to_string(value.size()) + " bytes exceed the namespace limit of " +
+                         std::to_string(limit));
   return vzh::Fail("store", kRefused, what,
-                      "refused: a namespace may hold no '..' or hidden part, a name no '..' part");
+                   "refused: a namespace may hold no '..' or hidden part, a name no '..' part");
 }
 
 // The value read: to the file `out` when given, else exactly its bytes to
@@ -195,8 +196,10 @@ int WriteFailure(StoreSession& s, const std::string& ns, const std::string& name
 int Show(const std::string& value, const std::string& out) {
   if (out.empty()) {
     vzh::Console::Get().Settle();
-    return vzh::WriteResult(value.data(), value.size()) ? vzh::kSuccess
-                                                          : vzh::Fail("store", kWriteFailed, "cannot write the value to standard output", std::strerror(errno));
+    return vzh::WriteResult(value.data(), value.size())
+               ? vzh::kSuccess
+               : vzh::Fail("store", kWriteFailed, "cannot write the value to standard output",
+                           std::strerror(errno));
   }
   std::ofstream o(out, std::ios::binary | std::ios::trunc);
   if (!(o << value) || !o.flush())
@@ -205,60 +208,108 @@ int Show(const std::string& value, const std::string& out) {
   return vzh::kSuccess;
 }
 
+// What one store command works on, its operands and options checked.
+struct StoreArgs {
+  std::string ns, name;  // empty for the commands without an object
+  std::string value;     // the bytes to set
+  std::string output;    // where get writes the value; empty for standard output
+  bool sync = false;
+};
+
+int RunSet(StoreSession& s, const StoreArgs& a) {
+  return Set(s, a.ns, a.name, a.value, a.sync) ? vzh::kSuccess
+                                               : WriteFailure(s, a.ns, a.name, a.value);
+}
+
+int RunLimits(StoreSession& s, const StoreArgs&) {
+  unsigned long limit = 0;
+  s.t->SI_GetMaxPersistentStorage(s.h.Handle(), nullptr, &limit);
+  vzh::Print("per-namespace limit: %lu bytes\ntotal limit: %lu bytes\n", limit,
+             s.h.host.storageTotalLimit);
+  return vzh::kSuccess;
+}
+
+int RunClear(StoreSession& s, const StoreArgs&) {
+  return StoreSession::Done("clear", s.h.library.Object()->deleteAllSharedObjects())
+             ? vzh::kSuccess
+             : vzh::Fail("store", kWriteFailed, "cannot clear " + StoreRoot(),
+                         RootProblem(StoreRoot()));
+}
+
+// The object's size as the engine learns it; kSuccess, or the failure.
+int LearnSize(StoreSession& s, const StoreArgs& a, unsigned long* size) {
+  if (Size(s, a.ns, a.name, a.sync, size)) return vzh::kSuccess;
+  return vzh::Fail("store", kReadFailed, "cannot learn the size of '" + a.name + "'");
+}
+
+int RunSize(StoreSession& s, const StoreArgs& a) {
+  unsigned long size = 0;
+  if (int failed = LearnSize(s, a, &size)) return failed;
+  vzh::Print("%lu\n", size);
+  return vzh::kSuccess;
+}
+
+int RunDelete(StoreSession& s, const StoreArgs& a) {
+  unsigned long size = 0;
+  if (int failed = LearnSize(s, a, &size)) return failed;
+  if (size == 0) return Missing(a.ns, a.name);
+  return Delete(s, a.ns, a.name, a.sync) ? vzh::kSuccess : WriteFailure(s, a.ns, a.name, "");
+}
+
+// Reads with a buffer of the size learnt first, as an engine does.
+int RunGet(StoreSession& s, const StoreArgs& a) {
+  unsigned long size = 0;
+  if (int failed = LearnSize(s, a, &size)) return failed;
+  if (size == 0) return Missing(a.ns, a.name);
+  std::string value;
+  if (!Get(s, a.ns, a.name, a.sync, size, &value))
+    return vzh::Fail("store", kReadFailed, "cannot read '" + a.name + "' from " + StoreRoot());
+  return Show(value, a.output);
+}
+
 struct Subcommand {
   const char* name;
   size_t operands;  // after the subcommand's name
+  int (*run)(StoreSession& s, const StoreArgs& args);
 };
-const Subcommand kSubcommands[] = {{"set", 3}, {"get", 2}, {"size", 2},  {"delete", 2},
-                                   {"clear", 0}, {"limits", 0}};
+const Subcommand kSubcommands[] = {{"set", 3, RunSet},     {"get", 2, RunGet},
+                                   {"size", 2, RunSize},   {"delete", 2, RunDelete},
+                                   {"clear", 0, RunClear}, {"limits", 0, RunLimits}};
+
+// Checks the operands and options of `sub` into *args; kSuccess, or the
+// usage error or unreadable input file.
+int ParseArgs(const vzh::Invocation& call, const Subcommand& sub, StoreArgs* args) {
+  std::vector<std::string> rest = call.Operands();
+  const std::string name = sub.name;
+  bool hasFile = call.Has("file"), hasOut = call.Has("output");
+  size_t wanted = sub.operands + 1 - (name == "set" && hasFile ? 1 : 0);
+  if (rest.size() != wanted) return call.UsageError("wrong number of arguments for " + name);
+  if ((hasFile && name != "set") || (hasOut && name != "get"))
+    return call.UsageError("option not valid for " + name);
+  if (hasFile && !ReadInput(call.Value("file"), &args->value))
+    return vzh::Fail("store", kReadFailed, "cannot read " + call.Value("file"),
+                     std::strerror(errno));
+  if (name == "set" && !hasFile) args->value = rest[3];
+  if (rest.size() > 2) args->ns = rest[1], args->name = rest[2];
+  args->output = call.Value("output");
+  args->sync = call.Has("sync");
+  return vzh::kSuccess;
+}
 
 int RunStore(const vzh::Invocation& call) {
   std::vector<std::string> rest = call.Operands();
   if (rest.empty()) return call.UsageError("missing subcommand");
-  const std::string sub = rest[0];
   const Subcommand* known = nullptr;
   for (const Subcommand& k : kSubcommands)
-    if (sub == k.name) known = &k;
-  if (known == nullptr) return call.UsageError("unknown subcommand '" + sub + "'");
-  bool hasFile = call.Has("file"), hasOut = call.Has("output");
-  size_t wanted = known->operands + 1 - (sub == "set" && hasFile ? 1 : 0);
-  if (rest.size() != wanted) return call.UsageError("wrong number of arguments for " + sub);
-  if ((hasFile && sub != "set") || (hasOut && sub != "get"))
-    return call.UsageError("option not valid for " + sub);
-  std::string value;
-  if (hasFile && !ReadInput(call.Value("file"), &value))
-    return vzh::Fail("store", kReadFailed, "cannot read " + call.Value("file"), std::strerror(errno));
-  if (sub == "set" && !hasFile) value = rest[3];
-  bool sync = call.Has("sync");
+    if (rest[0] == k.name) known = &k;
+  if (known == nullptr) return call.UsageError("unknown subcommand '" + rest[0] + "'");
+  StoreArgs args;
+  if (int failed = ParseArgs(call, *known, &args)) return failed;
 
   StoreSession s;
   if (!s.Start()) return vzh::kNoLibrary;
   Report("store root: %s", StoreRoot().c_str());
-  unsigned long size = 0;
-  if (sub == "set") return Set(s, rest[1], rest[2], value, sync) ? vzh::kSuccess : WriteFailure(s, rest[1], rest[2], value);
-  if (sub == "limits") {
-    unsigned long limit = 0;
-    s.t->SI_GetMaxPersistentStorage(s.h.Handle(), nullptr, &limit);
-    vzh::Print("per-namespace limit: %lu bytes\ntotal limit: %lu bytes\n", limit,
-                  s.h.host.storageTotalLimit);
-    return vzh::kSuccess;
-  }
-  if (sub == "clear")
-    return StoreSession::Done("clear", s.h.library.Object()->deleteAllSharedObjects())
-               ? vzh::kSuccess
-               : vzh::Fail("store", kWriteFailed, "cannot clear " + StoreRoot(), RootProblem(StoreRoot()));
-  if (!Size(s, rest[1], rest[2], sync, &size))
-    return vzh::Fail("store", kReadFailed, "cannot learn the size of '" + rest[2] + "'");
-  if (sub == "size") {
-    vzh::Print("%lu\n", size);
-    return vzh::kSuccess;
-  }
-  if (size == 0) return Missing(rest[1], rest[2]);
-  if (sub == "delete")
-    return Delete(s, rest[1], rest[2], sync) ? vzh::kSuccess : WriteFailure(s, rest[1], rest[2], "");
-  if (!Get(s, rest[1], rest[2], sync, size, &value))
-    return vzh::Fail("store", kReadFailed, "cannot read '" + rest[2] + "' from " + StoreRoot());
-  return Show(value, call.Value("output"));
+  return known->run(s, args);
 }
 
 // A write, its size and a read back through the asynchronous calls, a
@@ -297,14 +348,16 @@ bool DemoStore() {
 
 }  // namespace
 
-VZHOST_COMMAND("store", "set NS NAME (VALUE | --file F) | get NS NAME | size NS NAME | delete NS NAME | clear | limits",
-               "use the shared-object store under VZ_DATA_DIR; get prints the value's bytes alone",
-               {{"sync", 0, nullptr, "use the synchronous calls, not the queued ones"},
-                {"file", 'f', "FILE", "set: the value is FILE's bytes"},
-                {"output", 'o', "FILE", "get: write the value to FILE"}},
-               {{kMissing, "no such object (get, delete)"},
-                {kRefused, "the store refused the name, or the value is over the namespace limit"},
-                {kWriteFailed, "writing failed (the store's folder, or the output file)"},
-                {kReadFailed, "reading failed (the stored object, or the --file input)"}},
-               RunStore);
+VZHOST_COMMAND(
+    "store",
+    "set NS NAME (VALUE | --file F) | get NS NAME | size NS NAME | delete NS NAME | clear | limits",
+    "use the shared-object store under VZ_DATA_DIR; get prints the value's bytes alone",
+    {{"sync", 0, nullptr, "use the synchronous calls, not the queued ones"},
+     {"file", 'f', "FILE", "set: the value is FILE's bytes"},
+     {"output", 'o', "FILE", "get: write the value to FILE"}},
+    {{kMissing, "no such object (get, delete)"},
+     {kRefused, "the store refused the name, or the value is over the namespace limit"},
+     {kWriteFailed, "writing failed (the store's folder, or the output file)"},
+     {kReadFailed, "reading failed (the stored object, or the --file input)"}},
+    RunStore);
 VZHOST_DEMO("store round trip", 60, DemoStore);

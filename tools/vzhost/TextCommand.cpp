@@ -110,7 +110,7 @@ bool WritePng(const std::string& path, const Canvas& canvas) {
   png.width = static_cast<uint32_t>(canvas.width);
   png.height = static_cast<uint32_t>(canvas.height);
   png.colourType = 2;
-  png.zlibLevel = 1;
+  png.zlibLevel = vzh::kToolPngZlibLevel;
   for (int y = 0; y < canvas.height; ++y) {
     for (int x = 0; x < canvas.width; ++x) {
       uint16_t p = canvas.pixels[static_cast<size_t>(y) * canvas.rowUnits + x];

@@ -16,4 +16,6 @@ long CSoundDecomp::Decompress(short* destination, long frames) { return 0; }
 
 int CSoundDecomp::SetupSelf(CSound* sound, bool flag) { return 0; }
 
+bool CSoundDecomp::PassLengthIsExact() const { return true; }
+
 }  // namespace vz

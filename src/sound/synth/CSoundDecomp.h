@@ -1,6 +1,7 @@
 #pragma once
-// The decoder interface the sound object drives for an event sound that is
-// rendered by this library (a melody), and the record it shares with it.
+// The decoder interface the sound object drives for an event sound (a melody
+// rendered by this library, an MP3 through the engine's decoder library),
+// and the record it shares with it.
 #include <cstdint>
 
 namespace vz {
@@ -28,6 +29,9 @@ class CSoundDecomp {
   virtual long Decompress(short* destination, long frames);
   // The decoder's own preparation. The base does nothing.
   virtual int SetupSelf(CSound* sound, bool flag);
+  // True when a pass lasts exactly the m_totalFrames that Setup wrote; false
+  // when that is an estimate and a pass lasts while Decompress delivers.
+  virtual bool PassLengthIsExact() const;
 
  protected:
   const unsigned char* m_imageData;  // m_sound's image, as of the last Setup
