@@ -28,21 +28,21 @@
   ENTRY(13, int, SI_ResumeSound, (VZ_Object*), "src/sound/SoundEntries.cpp")
 
 #define VZ_FILE_ACCESS_FNCS(ENTRY, NULLED, KEEP)                                                                                                           \
-  ENTRY(0, int, SI_OpenFile, (VZ_Object*, const char*, EI_FileMode, void**), "src/util/FileAccessEntries.cpp")                                             \
-  ENTRY(1, int, SI_CloseFile, (VZ_Object*, void*), "src/util/FileAccessEntries.cpp")                                                                       \
-  ENTRY(2, long, SI_ReadFile, (VZ_Object*, void*, unsigned char*, unsigned long), "src/util/FileAccessEntries.cpp")                                        \
-  ENTRY(3, long, SI_GetFileSize, (VZ_Object*, void*), "src/util/FileAccessEntries.cpp")                                                                    \
-  ENTRY(4, short, SI_SeekFile, (VZ_Object*, void*, long, unsigned short), "src/util/FileAccessEntries.cpp")
+  ENTRY(0, int, SI_OpenFile, (VZ_Object*, const char*, EI_FileMode, void**), "src/device/FileAccessEntries.cpp")                                           \
+  ENTRY(1, int, SI_CloseFile, (VZ_Object*, void*), "src/device/FileAccessEntries.cpp")                                                                     \
+  ENTRY(2, long, SI_ReadFile, (VZ_Object*, void*, unsigned char*, unsigned long), "src/device/FileAccessEntries.cpp")                                      \
+  ENTRY(3, long, SI_GetFileSize, (VZ_Object*, void*), "src/device/FileAccessEntries.cpp")                                                                  \
+  ENTRY(4, short, SI_SeekFile, (VZ_Object*, void*, long, unsigned short), "src/device/FileAccessEntries.cpp")
 
 #define VZ_TEST_AUTOMATION_FNCS(ENTRY, NULLED, KEEP)                                                                                                       \
-  ENTRY(0, int, SI_WriteFile, (VZ_Object*, const char*, char*, int, const char*, EI_FileMode, int), "src/util/FileAccessEntries.cpp")                      \
+  ENTRY(0, int, SI_WriteFile, (VZ_Object*, const char*, char*, int, const char*, EI_FileMode, int), "src/device/TestAutomationEntries.cpp")                \
   KEEP(1)                                                                                                                                                  \
   KEEP(2)                                                                                                                                                  \
-  ENTRY(3, int, SI_GetAutomationConfigurationContent, (VZ_Object*, char**, int*, EI_ConfigurationFileType), "src/util/FileAccessEntries.cpp")
+  ENTRY(3, int, SI_GetAutomationConfigurationContent, (VZ_Object*, char**, int*, EI_ConfigurationFileType), "src/device/TestAutomationEntries.cpp")
 
 #define VZ_CHARACTER_ENCODING_FNCS(ENTRY, NULLED, KEEP)                                                                                                    \
-  ENTRY(0, int, SI_ConvertCStringToUTF16String, (VZ_Object*, const char*, unsigned int, EI_ReturnString*), "src/util/EncodingEntries.cpp")                 \
-  ENTRY(1, int, SI_ConvertUTF16StringToCString, (VZ_Object*, const unsigned short*, unsigned int, EI_ReturnString*), "src/util/EncodingEntries.cpp")
+  ENTRY(0, int, SI_ConvertCStringToUTF16String, (VZ_Object*, const char*, unsigned int, EI_ReturnString*), "src/device/EncodingEntries.cpp")               \
+  ENTRY(1, int, SI_ConvertUTF16StringToCString, (VZ_Object*, const unsigned short*, unsigned int, EI_ReturnString*), "src/device/EncodingEntries.cpp")
 
 // The variant with the flag set nulls every entry but the three drawing and
 // measuring ones; position 3 is never written.
@@ -60,48 +60,48 @@
   ENTRY(10, int, SI_SelectFont, (VZ_Object*, void*), "src/text/TextEntries.cpp")
 
 #define VZ_DEVICE_CONTROL_FNCS(ENTRY, NULLED, KEEP)                                                                                                        \
-  ENTRY(0, int, SI_ConvertUTCToLocalTime, (VZ_Object*, const EI_LargeInteger*, EI_LargeInteger*), "src/si/DateTimeEntries.cpp")                            \
-  ENTRY(1, int, SI_ConvertLocalToUTCTime, (VZ_Object*, const EI_LargeInteger*, EI_LargeInteger*), "src/si/DateTimeEntries.cpp")                            \
-  ENTRY(2, int, SI_DoFsCommand, (VZ_Object*, const EI_Text*, const EI_Text*, EI_PlayerEventInfo*), "src/si/DeviceControlEntries.cpp")                      \
-  ENTRY(3, int, SI_FormatDate, (VZ_Object*, const EI_LargeInteger*, unsigned long, EI_ReturnString*), "src/si/DateTimeEntries.cpp")                        \
-  ENTRY(4, int, SI_FormatTimeOfDay, (VZ_Object*, const EI_LargeInteger*, unsigned long, EI_ReturnString*), "src/si/DateTimeEntries.cpp")                   \
-  ENTRY(5, int, SI_GetBatteryLevel, (VZ_Object*), "src/si/DeviceControlEntries.cpp")                                                                       \
-  ENTRY(6, int, SI_GetDevice, (VZ_Object*, unsigned char*), "src/si/DeviceControlEntries.cpp")                                                             \
-  ENTRY(7, int, SI_GetDeviceCapabilities, (VZ_Object*), "src/si/DeviceControlEntries.cpp")                                                                 \
-  ENTRY(8, int, SI_GetDeviceID, (VZ_Object*, unsigned char*), "src/si/DeviceControlEntries.cpp")                                                           \
-  ENTRY(9, int, SI_GetLanguage, (VZ_Object*, unsigned char*), "src/si/DeviceControlEntries.cpp")                                                           \
+  ENTRY(0, int, SI_ConvertUTCToLocalTime, (VZ_Object*, const EI_LargeInteger*, EI_LargeInteger*), "src/device/DeviceControlEntries.cpp")                   \
+  ENTRY(1, int, SI_ConvertLocalToUTCTime, (VZ_Object*, const EI_LargeInteger*, EI_LargeInteger*), "src/device/DeviceControlEntries.cpp")                   \
+  ENTRY(2, int, SI_DoFsCommand, (VZ_Object*, const EI_Text*, const EI_Text*, EI_PlayerEventInfo*), "src/device/DeviceControlEntries.cpp")                  \
+  ENTRY(3, int, SI_FormatDate, (VZ_Object*, const EI_LargeInteger*, unsigned long, EI_ReturnString*), "src/device/DeviceControlEntries.cpp")               \
+  ENTRY(4, int, SI_FormatTimeOfDay, (VZ_Object*, const EI_LargeInteger*, unsigned long, EI_ReturnString*), "src/device/DeviceControlEntries.cpp")          \
+  ENTRY(5, int, SI_GetBatteryLevel, (VZ_Object*), "src/device/DeviceControlEntries.cpp")                                                                   \
+  ENTRY(6, int, SI_GetDevice, (VZ_Object*, unsigned char*), "src/device/DeviceControlEntries.cpp")                                                         \
+  ENTRY(7, int, SI_GetDeviceCapabilities, (VZ_Object*), "src/device/DeviceControlEntries.cpp")                                                             \
+  ENTRY(8, int, SI_GetDeviceID, (VZ_Object*, unsigned char*), "src/device/DeviceControlEntries.cpp")                                                       \
+  ENTRY(9, int, SI_GetLanguage, (VZ_Object*, unsigned char*), "src/device/DeviceControlEntries.cpp")                                                       \
   KEEP(10)                                                                                                                                                 \
   KEEP(11)                                                                                                                                                 \
-  ENTRY(12, int, SI_GetPlatform, (VZ_Object*, unsigned char*), "src/si/DeviceControlEntries.cpp")                                                          \
-  ENTRY(13, int, SI_GetPowerSource, (VZ_Object*), "src/si/DeviceControlEntries.cpp")                                                                       \
-  ENTRY(14, int, SI_GetUTCTimeStamp, (VZ_Object*, EI_LargeInteger*), "src/si/DateTimeEntries.cpp")                                                         \
-  ENTRY(15, int, SI_GetVolumeLevel, (VZ_Object*), "src/si/DeviceControlEntries.cpp")                                                                       \
-  ENTRY(16, int, SI_Launch, (VZ_Object*, unsigned short, const EI_Text**, EI_PlayerEventInfo*, short), "src/si/DeviceLaunch.cpp")                          \
-  ENTRY(17, int, SI_Quit, (VZ_Object*, EI_PlayerEventInfo*), "src/si/DeviceControlEntries.cpp")                                                            \
-  ENTRY(18, int, SI_ResetSoftkeys, (VZ_Object*), "src/si/DeviceControlEntries.cpp")                                                                        \
-  ENTRY(19, int, SI_GetNumberOfSoftkeys, (VZ_Object*), "src/si/DeviceControlEntries.cpp")                                                                  \
-  ENTRY(20, int, SI_GetSoftkeyLocation, (VZ_Object*), "src/si/DeviceControlEntries.cpp")                                                                   \
-  ENTRY(21, int, SI_SetFullScreen, (VZ_Object*, unsigned short), "src/si/DeviceControlEntries.cpp")                                                        \
-  ENTRY(22, int, SI_SetSoftkeys, (VZ_Object*, unsigned short, const EI_Text**), "src/si/DeviceControlEntries.cpp")                                         \
-  ENTRY(23, int, SI_StartVibrate, (VZ_Object*, unsigned short, unsigned short, unsigned short), "src/si/DeviceControlEntries.cpp")                         \
-  ENTRY(24, int, SI_StopVibrate, (VZ_Object*), "src/si/DeviceControlEntries.cpp")                                                                          \
-  ENTRY(25, int, SI_ExtendBacklightDuration, (VZ_Object*, unsigned short), "src/si/DeviceControlEntries.cpp")                                              \
-  ENTRY(26, int, SI_GetScreenInfo, (VZ_Object*, unsigned short*, unsigned short*, unsigned short*), "src/si/DeviceControlEntries.cpp")                     \
-  ENTRY(27, int, SI_GetNetworkInfo, (VZ_Object*, unsigned short, long*), "src/si/DeviceControlEntries.cpp")                                                \
-  ENTRY(28, int, SI_GetNetworkInfoString, (VZ_Object*, unsigned short, EI_ReturnString*), "src/si/DeviceControlEntries.cpp")                               \
-  ENTRY(29, int, SI_GetCallerInfo, (VZ_Object*, EI_ReturnString*, EI_ReturnString*), "src/si/DeviceControlEntries.cpp")
+  ENTRY(12, int, SI_GetPlatform, (VZ_Object*, unsigned char*), "src/device/DeviceControlEntries.cpp")                                                      \
+  ENTRY(13, int, SI_GetPowerSource, (VZ_Object*), "src/device/DeviceControlEntries.cpp")                                                                   \
+  ENTRY(14, int, SI_GetUTCTimeStamp, (VZ_Object*, EI_LargeInteger*), "src/device/DeviceControlEntries.cpp")                                                \
+  ENTRY(15, int, SI_GetVolumeLevel, (VZ_Object*), "src/device/DeviceControlEntries.cpp")                                                                   \
+  ENTRY(16, int, SI_Launch, (VZ_Object*, unsigned short, const EI_Text**, EI_PlayerEventInfo*, short), "src/device/DeviceControlEntries.cpp")              \
+  ENTRY(17, int, SI_Quit, (VZ_Object*, EI_PlayerEventInfo*), "src/device/DeviceControlEntries.cpp")                                                        \
+  ENTRY(18, int, SI_ResetSoftkeys, (VZ_Object*), "src/device/DeviceControlEntries.cpp")                                                                    \
+  ENTRY(19, int, SI_GetNumberOfSoftkeys, (VZ_Object*), "src/device/DeviceControlEntries.cpp")                                                              \
+  ENTRY(20, int, SI_GetSoftkeyLocation, (VZ_Object*), "src/device/DeviceControlEntries.cpp")                                                               \
+  ENTRY(21, int, SI_SetFullScreen, (VZ_Object*, unsigned short), "src/device/DeviceControlEntries.cpp")                                                    \
+  ENTRY(22, int, SI_SetSoftkeys, (VZ_Object*, unsigned short, const EI_Text**), "src/device/DeviceControlEntries.cpp")                                     \
+  ENTRY(23, int, SI_StartVibrate, (VZ_Object*, unsigned short, unsigned short, unsigned short), "src/device/DeviceControlEntries.cpp")                     \
+  ENTRY(24, int, SI_StopVibrate, (VZ_Object*), "src/device/DeviceControlEntries.cpp")                                                                      \
+  ENTRY(25, int, SI_ExtendBacklightDuration, (VZ_Object*, unsigned short), "src/device/DeviceControlEntries.cpp")                                          \
+  ENTRY(26, int, SI_GetScreenInfo, (VZ_Object*, unsigned short*, unsigned short*, unsigned short*), "src/device/DeviceControlEntries.cpp")                 \
+  ENTRY(27, int, SI_GetNetworkInfo, (VZ_Object*, unsigned short, long*), "src/device/DeviceControlEntries.cpp")                                            \
+  ENTRY(28, int, SI_GetNetworkInfoString, (VZ_Object*, unsigned short, EI_ReturnString*), "src/device/DeviceControlEntries.cpp")                           \
+  ENTRY(29, int, SI_GetCallerInfo, (VZ_Object*, EI_ReturnString*, EI_ReturnString*), "src/device/DeviceControlEntries.cpp")
 
-#define VZ_DEBUG_FNCS(ENTRY, NULLED, KEEP) ENTRY(0, void, SI_Debug, (VZ_Object*, const char*, long), "src/si/DeviceInputEntries.cpp")
+#define VZ_DEBUG_FNCS(ENTRY, NULLED, KEEP) ENTRY(0, void, SI_Debug, (VZ_Object*, const char*, long), "src/device/DeviceInputEntries.cpp")
 
 #define VZ_SOCKET_FNCS(ENTRY, NULLED, KEEP)                                                                                                                \
-  ENTRY(0, short, SI_OpenSocket, (VZ_Object*, EI_SocketConnectionInfo*, const EI_PlayerEventInfo*), "src/net/SocketEntries.cpp")                           \
-  ENTRY(1, int, SI_CloseSocket, (VZ_Object*, unsigned long), "src/net/SocketEntries.cpp")                                                                  \
-  ENTRY(2, short, SI_SocketSend, (VZ_Object*, unsigned long, EI_NetworkBufferInfo*), "src/net/SocketEntries.cpp")
+  ENTRY(0, short, SI_OpenSocket, (VZ_Object*, EI_SocketConnectionInfo*, const EI_PlayerEventInfo*), "src/socket/SocketEntries.cpp")                        \
+  ENTRY(1, int, SI_CloseSocket, (VZ_Object*, unsigned long), "src/socket/SocketEntries.cpp")                                                               \
+  ENTRY(2, short, SI_SocketSend, (VZ_Object*, unsigned long, EI_NetworkBufferInfo*), "src/socket/SocketEntries.cpp")
 
 #define VZ_FRAME_BUFFER_FNCS(ENTRY, NULLED, KEEP) NULLED(0) KEEP(1) NULLED(2)
 
 #define VZ_URL_ACCESS_FNCS(ENTRY, NULLED, KEEP)                                                                                                            \
-  ENTRY(0, int, SI_GetURL, (VZ_Object*, EI_GetURLCallInfo*), "src/si/DeviceInputEntries.cpp")                                                              \
+  ENTRY(0, int, SI_GetURL, (VZ_Object*, EI_GetURLCallInfo*), "src/device/DeviceInputEntries.cpp")                                                          \
   ENTRY(1, short, SI_OpenURLStream, (VZ_Object*, EI_URLStreamInfo*, unsigned short), "src/net/UrlAccessEntries.cpp")                                       \
   ENTRY(2, void, SI_LoadURLStreamBuffer, (VZ_Object*, unsigned short, EI_NetworkBufferInfo*), "src/net/UrlAccessEntries.cpp")                              \
   ENTRY(3, int, SI_CancelURLStream, (VZ_Object*, unsigned short), "src/net/UrlAccessEntries.cpp")                                                          \
@@ -120,31 +120,31 @@
   ENTRY(5, short, SI_GetPersistentDataSync, (VZ_Object*, const char*, const char*, unsigned char*, unsigned long*), "src/storage/StorageEntries.cpp")      \
   ENTRY(6, int, SI_GetMaxPersistentStorage, (VZ_Object*, const char*, unsigned long*), "src/storage/StorageEntries.cpp")                                   \
   ENTRY(7, void, SI_CancelSharedObjectRequest, (VZ_Object*, unsigned long), "src/storage/StorageEntries.cpp")                                              \
-  ENTRY(8, void*, SI_CreateSharedMemory, (VZ_Object*, const char*, const char*, unsigned long, unsigned long*), "src/storage/SharedMemoryEntries.cpp")     \
-  ENTRY(9, void, SI_DestroySharedMemory, (VZ_Object*, unsigned long), "src/storage/SharedMemoryEntries.cpp")                                               \
-  ENTRY(10, int, SI_LockSharedMemory, (VZ_Object*, unsigned long), "src/storage/SharedMemoryEntries.cpp")                                                  \
-  ENTRY(11, int, SI_UnlockSharedMemory, (VZ_Object*, unsigned long), "src/storage/SharedMemoryEntries.cpp")
+  ENTRY(8, void*, SI_CreateSharedMemory, (VZ_Object*, const char*, const char*, unsigned long, unsigned long*), "src/storage/StorageEntries.cpp")          \
+  ENTRY(9, void, SI_DestroySharedMemory, (VZ_Object*, unsigned long), "src/storage/StorageEntries.cpp")                                                    \
+  ENTRY(10, int, SI_LockSharedMemory, (VZ_Object*, unsigned long), "src/storage/StorageEntries.cpp")                                                       \
+  ENTRY(11, int, SI_UnlockSharedMemory, (VZ_Object*, unsigned long), "src/storage/StorageEntries.cpp")
 
 #define VZ_KEY_INPUT_FNCS(ENTRY, NULLED, KEEP)                                                                                                             \
-  ENTRY(0, void, SI_GetInputText, (VZ_Object*, const EI_Text*, const EI_Text*, unsigned short, unsigned short), "src/si/DeviceInputEntries.cpp")           \
+  ENTRY(0, void, SI_GetInputText, (VZ_Object*, const EI_Text*, const EI_Text*, unsigned short, unsigned short), "src/device/DeviceInputEntries.cpp")       \
   KEEP(1)                                                                                                                                                  \
-  ENTRY(2, short, SI_IsKeyToggled, (VZ_Object*, EI_KeyCode), "src/si/DeviceInputEntries.cpp")
+  ENTRY(2, short, SI_IsKeyToggled, (VZ_Object*, EI_KeyCode), "src/device/DeviceInputEntries.cpp")
 
 #define VZ_INLINE_TEXT_ENTRY_FNCS(ENTRY, NULLED, KEEP)                                                                                                     \
-  ENTRY(0, int, SI_EnableIME, (VZ_Object*, EI_TextField*), "src/si/DeviceInputEntries.cpp")                                                                \
-  ENTRY(1, int, SI_DisableIME, (VZ_Object*), "src/si/DeviceInputEntries.cpp")                                                                              \
+  ENTRY(0, int, SI_EnableIME, (VZ_Object*, EI_TextField*), "src/device/DeviceInputEntries.cpp")                                                            \
+  ENTRY(1, int, SI_DisableIME, (VZ_Object*), "src/device/DeviceInputEntries.cpp")                                                                          \
   KEEP(2)                                                                                                                                                  \
-  ENTRY(3, void, SI_InvalidateIME, (VZ_Object*, short), "src/si/DeviceInputEntries.cpp")
+  ENTRY(3, void, SI_InvalidateIME, (VZ_Object*, short), "src/device/DeviceInputEntries.cpp")
 
-#define VZ_ERROR_NOTIFY_FNCS(ENTRY, NULLED, KEEP) ENTRY(0, void, SI_NotifyError, (VZ_Object*, short), "src/si/DeviceInputEntries.cpp")
+#define VZ_ERROR_NOTIFY_FNCS(ENTRY, NULLED, KEEP) ENTRY(0, void, SI_NotifyError, (VZ_Object*, short), "src/device/DeviceInputEntries.cpp")
 
 #define VZ_MORVA_PLAYER_CONTROL_FNCS(ENTRY, NULLED, KEEP)                                                                                                  \
-  ENTRY(0, void, SI_Free, (VZ_Object*, void*), "src/si/PlayerControlEntries.cpp")                                                                          \
-  ENTRY(1, unsigned long, SI_GetMaxAvailablePlayerMemory, (VZ_Object*), "src/si/PlayerControlEntries.cpp")                                                 \
-  ENTRY(2, void*, SI_Malloc, (VZ_Object*, unsigned short), "src/si/PlayerControlEntries.cpp")                                                              \
-  ENTRY(3, void, SI_UpdateFrameInterval, (VZ_Object*, unsigned long), "src/si/PlayerControlEntries.cpp")                                                   \
-  ENTRY(4, int, SI_UpdateBackgroundRegion, (VZ_Object*, EI_Rect*, unsigned short), "src/si/PlayerControlEntries.cpp")                                      \
-  ENTRY(5, void*, SI_ComputeStackBase, (VZ_Object*), "src/si/PlayerControlEntries.cpp")
+  ENTRY(0, void, SI_Free, (VZ_Object*, void*), "src/device/PlayerControlEntries.cpp")                                                                      \
+  ENTRY(1, unsigned long, SI_GetMaxAvailablePlayerMemory, (VZ_Object*), "src/device/PlayerControlEntries.cpp")                                             \
+  ENTRY(2, void*, SI_Malloc, (VZ_Object*, unsigned short), "src/device/PlayerControlEntries.cpp")                                                          \
+  ENTRY(3, void, SI_UpdateFrameInterval, (VZ_Object*, unsigned long), "src/device/PlayerControlEntries.cpp")                                               \
+  ENTRY(4, int, SI_UpdateBackgroundRegion, (VZ_Object*, EI_Rect*, unsigned short), "src/device/PlayerControlEntries.cpp")                                  \
+  ENTRY(5, void*, SI_ComputeStackBase, (VZ_Object*), "src/device/PlayerControlEntries.cpp")
 
 #define VZ_FONT_SOURCE_FNCS(ENTRY, NULLED, KEEP)                                                                                                           \
   ENTRY(0, int, SI_NewFontSource, (VZ_Object*, EI_FontInfo*, EI_FontSource**), "src/text/FontSourceEntries.cpp")                                           \
@@ -167,9 +167,9 @@
   ENTRY(1, void, SI_NativeVideoDestroyDecompressor, (VZ_Object*, IVideoDecompressorInstance*), "src/video/VideoEntries.cpp")
 
 #define VZ_EXTERNAL_API_FNCS(ENTRY, NULLED, KEEP)                                                                                                          \
-  ENTRY(0, int, SI_EvalJS, (VZ_Object*, const char*), "src/si/DeviceInputEntries.cpp")                                                                     \
-  ENTRY(1, int, SI_DoMorvaCall, (VZ_Object*, const char*), "src/si/DeviceInputEntries.cpp")                                                                \
-  ENTRY(2, void*, SI_GetDomObjectId, (VZ_Object*, EI_AllocatorWrapper*), "src/si/DeviceInputEntries.cpp")
+  ENTRY(0, int, SI_EvalJS, (VZ_Object*, const char*), "src/device/DeviceInputEntries.cpp")                                                                 \
+  ENTRY(1, int, SI_DoMorvaCall, (VZ_Object*, const char*), "src/device/DeviceInputEntries.cpp")                                                            \
+  ENTRY(2, void*, SI_GetDomObjectId, (VZ_Object*, EI_AllocatorWrapper*), "src/device/DeviceInputEntries.cpp")
 
 // Tables of which the library writes nothing at all.
 #define VZ_SVG_FNCS(ENTRY, NULLED, KEEP)
