@@ -4,7 +4,7 @@
 // plain pointer-sized words that keep the engine's value.
 #include "vorazaduz/SIEntries.h"
 
-#define VZ_TABLE_FIELD(pos, result, name, params) result(*name) params;
+#define VZ_TABLE_FIELD(pos, result, name, params, file) result(*name) params;
 #define VZ_TABLE_NULLED(pos) void* nulled##pos;
 #define VZ_TABLE_KEPT(pos) void* engine##pos;
 

@@ -7,7 +7,7 @@
 
 namespace vz {
 
-#define VZ_FILL_ENTRY(pos, result, name, params) table->name = &SIInterface::name;
+#define VZ_FILL_ENTRY(pos, result, name, params, file) table->name = &SIInterface::name;
 #define VZ_FILL_NULL(pos) table->nulled##pos = nullptr;
 #define VZ_FILL_NOTHING(pos)
 

@@ -23,7 +23,7 @@ class SocketHandler;
 // An entry point whose subsystem is not part of this build stays undefined;
 // weak declarations let the table filler see it as null instead of failing
 // to link.
-#define VZ_DECLARE_ENTRY(pos, result, name, params) __attribute__((weak)) static result name params;
+#define VZ_DECLARE_ENTRY(pos, result, name, params, file) __attribute__((weak)) static result name params;
 #define VZ_NO_ENTRY(pos)
 #define VZ_DECLARE_TABLE_ENTRIES(record, list, init) list(VZ_DECLARE_ENTRY, VZ_NO_ENTRY, VZ_NO_ENTRY)
 

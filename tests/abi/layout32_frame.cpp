@@ -9,12 +9,12 @@
 
 static_assert(sizeof(void*) == 4, "build this check with -m32");
 
-#define CHECK_ENTRY(pos, result, name, params) static_assert(offsetof(R, name) == 4 * (pos), #name);
+#define CHECK_ENTRY(pos, result, name, params, file) static_assert(offsetof(R, name) == 4 * (pos), #name);
 #define CHECK_NULLED(pos) static_assert(offsetof(R, nulled##pos) == 4 * (pos), "null position");
 #define CHECK_KEPT(pos) static_assert(offsetof(R, engine##pos) == 4 * (pos), "kept position");
 // A table ends with its last position: the library writes nothing beyond
 // what the engine allocated. Tables without positions are empty records.
-#define COUNT_ENTRY(pos, result, name, params) +1
+#define COUNT_ENTRY(pos, result, name, params, file) +1
 #define COUNT_POSITION(pos) +1
 #define CHECK_TABLE(record, list, init)                                            \
   namespace check_##record {                                                       \

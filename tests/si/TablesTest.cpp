@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -87,6 +88,27 @@ TEST(Tables, NullTablePointersAreIgnoredAndEmptyTablesUntouched) {
   lib->initSVGFncs(&svg.table);
   lib->init2DHWBlitFncs(reinterpret_cast<SI_2DHWBlitFncs*>(&svg.table));
   for (unsigned char b : svg.bytes) EXPECT_EQ(b, 0xAB);
+}
+
+// The table list names, for each entry point, the source file that defines
+// it; a definition starts a line with its result type.
+bool FileDefines(const std::string& path, const std::string& entry) {
+  std::ifstream in(path);
+  const std::string definition = "SIInterface::" + entry + "(";
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != ' ' && line.find(definition) != std::string::npos) return true;
+  return false;
+}
+
+TEST(Tables, EachEntryIsDefinedInTheFileItNames) {
+  const std::string top = std::string(VZ_TEST_SOURCE_DIR) + "/../";
+  for (const vzh::TableLayout& layout : vzh::AllTableLayouts()) {
+    for (const vzh::Position& p : layout.positions) {
+      if (p.kind == vzh::PositionKind::Entry) {
+        EXPECT_TRUE(FileDefines(top + p.file, p.entry)) << p.entry << " in " << p.file;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 namespace vzh {
 
 const std::vector<TableLayout>& AllTableLayouts() {
-#define VZH_ENTRY(pos, result, name, params) {pos, PositionKind::Entry, #name},
-#define VZH_NULLED(pos) {pos, PositionKind::Nulled, ""},
-#define VZH_KEPT(pos) {pos, PositionKind::Kept, ""},
+#define VZH_ENTRY(pos, result, name, params, file) {pos, PositionKind::Entry, #name, file},
+#define VZH_NULLED(pos) {pos, PositionKind::Nulled, "", ""},
+#define VZH_KEPT(pos) {pos, PositionKind::Kept, "", ""},
 #define VZH_LAYOUT(record, list, init) \
   {#record, offsetof(Tables, init##Table), {list(VZH_ENTRY, VZH_NULLED, VZH_KEPT)}},
   static const std::vector<TableLayout> layouts = {VZ_ALL_TABLES(VZH_LAYOUT)};

@@ -14,6 +14,7 @@ struct Position {
   int pos;
   PositionKind kind;
   std::string entry;  // the entry point's name for PositionKind::Entry
+  std::string file;   // the source file defining it, from the project's top folder
 };
 
 struct TableLayout {
