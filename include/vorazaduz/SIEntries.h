@@ -101,7 +101,7 @@
 #define VZ_FRAME_BUFFER_FNCS(ENTRY, NULLED, KEEP) NULLED(0) KEEP(1) NULLED(2)
 
 #define VZ_URL_ACCESS_FNCS(ENTRY, NULLED, KEEP)                                                                                                            \
-  ENTRY(0, int, SI_GetURL, (VZ_Object*, EI_GetURLCallInfo*), "src/device/DeviceInputEntries.cpp")                                                          \
+  ENTRY(0, int, SI_GetURL, (VZ_Object*, EI_GetURLCallInfo*), "src/net/UrlAccessEntries.cpp")                                                               \
   ENTRY(1, short, SI_OpenURLStream, (VZ_Object*, EI_URLStreamInfo*, unsigned short), "src/net/UrlAccessEntries.cpp")                                       \
   ENTRY(2, void, SI_LoadURLStreamBuffer, (VZ_Object*, unsigned short, EI_NetworkBufferInfo*), "src/net/UrlAccessEntries.cpp")                              \
   ENTRY(3, int, SI_CancelURLStream, (VZ_Object*, unsigned short), "src/net/UrlAccessEntries.cpp")                                                          \
