@@ -11,6 +11,7 @@
 
 #include "harness/Library.h"
 #include "harness/SoundFixtures.h"
+#include "harness/TempFolder.h"
 #include "sound/MP3Header.h"
 
 namespace vz {

@@ -3,10 +3,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "harness/TempFolderTest.h"
 #include "si/SIInterface.h"
 #include "util/FileOperations.h"
 #include "util/PlatformFile.h"
@@ -15,28 +14,7 @@ namespace vz {
 
 namespace {
 
-class FileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string tmpl = ::testing::TempDir() + "vzfileXXXXXX";
-    ASSERT_NE(mkdtemp(&tmpl[0]), nullptr);
-    root = tmpl;
-  }
-  void TearDown() override {
-    FileOperations::RemoveDir(root.c_str());
-    rmdir(root.c_str());
-  }
-  std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  void Write(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  std::string root;
-};
+using FileTest = vzh::TempFolderTest;
 
 TEST_F(FileTest, BackslashPathsAndModeTwoAppends) {
   FileOperations::MakeDir((root + "/dir/sub").c_str());

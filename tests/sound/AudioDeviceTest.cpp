@@ -16,6 +16,7 @@
 #include "android/Thread.h"
 #include "android/log.h"
 #include "harness/SoundFixtures.h"
+#include "harness/TempFolder.h"
 #include "sound/UnixSoundOSS.h"
 
 namespace vz {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "harness/SoundFixtures.h"
+#include "harness/TempFolder.h"
 #include "sound/MP3Header.h"
 
 namespace vz {

@@ -21,6 +21,7 @@
 #include "harness/RecordingEngine.h"
 #include "harness/RecordingHost.h"
 #include "harness/SoundFixtures.h"
+#include "harness/TempFolder.h"
 #include "sound/SoundObject.h"
 #include "sound/SoundTiming.h"
 #include "sound/UnixSoundOSS.h"

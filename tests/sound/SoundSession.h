@@ -9,6 +9,7 @@
 
 #include "harness/Library.h"
 #include "harness/SoundFixtures.h"
+#include "harness/TempFolder.h"
 #include "vorazaduz/Sound.h"
 
 namespace vz {

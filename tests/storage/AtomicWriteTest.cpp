@@ -14,6 +14,7 @@
 
 #include "StoreFixture.h"
 #include "harness/ForkedChild.h"
+#include "harness/TempFolder.h"
 #include "storage/PersistentStorage.h"
 
 namespace vz {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "StoreFixture.h"
+#include "harness/TempFolder.h"
 #include "storage/PersistentStorage.h"
 
 namespace vz {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "StoreFixture.h"
+#include "harness/TempFolder.h"
 #include "storage/PersistentStorage.h"
 
 namespace vz {

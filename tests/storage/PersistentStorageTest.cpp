@@ -12,6 +12,7 @@
 
 #include "StoreFixture.h"
 #include "android/log.h"
+#include "harness/TempFolder.h"
 #include "storage/PersistentStorage.h"
 
 namespace vz {

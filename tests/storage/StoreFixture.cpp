@@ -15,6 +15,7 @@
 #include <memory>
 #include <sstream>
 
+#include "harness/TempFolder.h"
 #include "storage/PersistentStorage.h"
 
 namespace vz {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "harness/TempFolder.h"
+
 namespace vz {
 
 class PersistentStorage;

@@ -6,31 +6,16 @@
 
 #include <algorithm>
 #include <climits>
-#include <fstream>
 #include <string>
 
+#include "harness/TempFolderTest.h"
 #include "util/FileOperations.h"
 
 namespace vz {
 
 namespace {
 
-class FileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string tmpl = ::testing::TempDir() + "vzfileXXXXXX";
-    ASSERT_NE(mkdtemp(&tmpl[0]), nullptr);
-    root = tmpl;
-  }
-  void TearDown() override {
-    FileOperations::RemoveDir(root.c_str());
-    rmdir(root.c_str());
-  }
-  void Write(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  std::string root;
-};
+using FileTest = vzh::TempFolderTest;
 
 bool IsDir(const std::string& path) {
   struct stat info;

@@ -9,6 +9,7 @@
 
 #include "harness/SoundFixtures.h"
 #include "harness/StreamFixtures.h"
+#include "harness/TempFolder.h"
 
 namespace vz {
 

@@ -11,21 +11,6 @@
 
 namespace vzh {
 
-std::string MakeTempDir(const std::string& prefix) {
-  std::error_code error;
-  std::filesystem::path base = std::filesystem::temp_directory_path(error);
-  if (error) return "";
-  std::string pattern = (base / (prefix + "-XXXXXX")).string();
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  return mkdtemp(buffer.data()) != nullptr ? std::string(buffer.data()) : std::string();
-}
-
-void RemoveTree(const std::string& dir) {
-  std::error_code error;
-  if (!dir.empty()) std::filesystem::remove_all(dir, error);
-}
-
 bool ReadFileBytes(const std::string& path, std::vector<unsigned char>* bytes) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return false;

@@ -11,10 +11,6 @@ namespace vzh {
 // The sound decoder library built with the project, or "" when it was not.
 std::string SoundDecoderLibraryPath();
 
-// A fresh private directory under the system's temporary directory, or "".
-std::string MakeTempDir(const std::string& prefix);
-void RemoveTree(const std::string& dir);
-
 bool ReadFileBytes(const std::string& path, std::vector<unsigned char>* bytes);
 
 // A sine tone of `seconds` at `rate` Hz with `channels`, encoded by lame with

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "harness/SoundFixtures.h"
+#include "harness/TempFolder.h"
 #include "vzhost/Command.h"
 #include "vzhost/Console.h"
 #include "vzhost/DemoFiles.h"

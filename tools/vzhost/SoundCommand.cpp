@@ -14,6 +14,7 @@
 
 #include "harness/Library.h"
 #include "harness/SoundFixtures.h"
+#include "harness/TempFolder.h"
 #include "sound/MP3Header.h"
 #include "util/Settings.h"
 #include "vorazaduz/Sound.h"

@@ -10,6 +10,7 @@
 #include "harness/Library.h"
 #include "harness/MelodyFixtures.h"
 #include "harness/SoundFixtures.h"
+#include "harness/TempFolder.h"
 
 namespace vz {
 
