@@ -8,6 +8,9 @@ namespace vz {
 
 #define VZ_EXPORT __attribute__((visibility("default")))
 
+// The factory and the library object are handed to the engine, which ends
+// them through release(). Allocation failure is reported in the results: no
+// exception may leave through the engine's C entry.
 extern "C" VZ_EXPORT int getSILibraryFactoryObject(ISILibraryFactory** out) {
   ISILibraryFactory* factory = new (std::nothrow) CSILibraryFactory();
   if (out != nullptr) *out = factory;
@@ -25,17 +28,13 @@ int CSILibraryFactory::release() {
   return 1;
 }
 
-CSILibrary::CSILibrary() : m_host(nullptr), m_interface(nullptr) {}
+CSILibrary::CSILibrary() : m_host(nullptr) {}
 
-CSILibrary::~CSILibrary() {
-  delete m_interface;
-  m_interface = nullptr;
-  m_host = nullptr;
-}
+CSILibrary::~CSILibrary() = default;
 
 void CSILibrary::initialize(WMClientInterface* host) {
   m_host = host;
-  m_interface = new (std::nothrow) SIInterface();
+  m_interface.reset(new (std::nothrow) SIInterface());
   if (m_interface != nullptr && host != nullptr) {
     m_interface->initialize(host);
     m_interface->initSoundObject(0, 0);

@@ -1,10 +1,10 @@
 #pragma once
+#include <memory>
+
+#include "si/SIInterface.h"
 #include "vorazaduz/SILibrary.h"
 
-class SIInterface;
-
 namespace vz {
-
 
 class CSILibraryFactory : public ISILibraryFactory {
  public:
@@ -50,7 +50,7 @@ class CSILibrary : public ISILibrary {
   int deleteAllSharedObjects() override;
 
   WMClientInterface* m_host;  // not owned
-  SIInterface* m_interface;   // owned
+  std::unique_ptr<SIInterface> m_interface;
 };
 
 }  // namespace vz
