@@ -294,24 +294,36 @@ int PersistentStorage::GetData(PersistentStorageNode* node, unsigned char* buffe
   return read == storefiles::ReadResult::kRead || read == storefiles::ReadResult::kMissing ? 1 : 0;
 }
 
+bool PersistentStorage::MoveIntoPlace(int scratch, const std::string& name, const Place& place,
+                                      uint64_t total, int64_t delta, unsigned int renameFlags) {
+  if (delta != 0 && !WriteRecord(Adjusted(total, delta))) return false;
+  if (renameat2(scratch, name.c_str(), place.folder, place.name.c_str(), renameFlags) == 0)
+    return true;
+  int why = errno;
+  if (delta != 0) WriteRecord(total);
+  errno = why;
+  return false;
+}
+
 bool PersistentStorage::ReplaceObject(Place& place, const unsigned char* data, unsigned long length,
-                                      uint64_t total, int64_t delta) {
+                                      uint64_t total, int64_t* delta, bool assumedNew) {
   int scratch = m_scratch.Fd(m_tree.RootFd());
   if (scratch < 0) return false;
   std::string name = m_scratch.NextName();
   if (!storefiles::WriteNewFile(scratch, name, data, length)) return false;
-  if (delta != 0 && !WriteRecord(Adjusted(total, delta))) {
-    storefiles::Discard(scratch, name);
-    return false;
+  bool placed =
+      MoveIntoPlace(scratch, name, place, total, *delta, assumedNew ? RENAME_NOREPLACE : 0);
+  // EEXIST: another process stored the object, or a link or folder holds the
+  // name; EINVAL: the file system cannot refuse to replace. Either way the
+  // name is measured now, and an object there is replaced as usual.
+  if (!placed && assumedNew && (errno == EEXIST || errno == EINVAL)) {
+    uint64_t old = 0;
+    placed = IsReplaceable(place.folder, place.name, &old) &&
+             MoveIntoPlace(scratch, name, place, total,
+                           *delta = static_cast<int64_t>(length) - static_cast<int64_t>(old), 0);
   }
-  if (renameat(scratch, name.c_str(), place.folder, place.name.c_str()) != 0) {
-    int why = errno;
-    storefiles::Discard(scratch, name);
-    if (delta != 0) WriteRecord(total);
-    errno = why;
-    return false;
-  }
-  return true;
+  if (!placed) storefiles::Discard(scratch, name);
+  return placed;
 }
 
 int PersistentStorage::SetData(PersistentStorageNode* node, const unsigned char* data,
@@ -322,13 +334,19 @@ int PersistentStorage::SetData(PersistentStorageNode* node, const unsigned char*
   bool located = Locate(node, true, &place);  // before the lock: it may reopen the store
   StoreLock lock(m_lockFd.Get());
   uint64_t total = ReadRecord(), old = 0;
-  bool replaceable = located && IsReplaceable(place.folder, place.name, &old);
+  // A name the index does not hold is taken to be new without a stat (the
+  // rename then refuses to replace, which tells when it was not). A write
+  // that could need an eviction measures first, so the eviction is decided
+  // on the real size.
+  bool assumedNew = located && !m_tree.Index().Holds(place.folderKey, place.name) &&
+                    Adjusted(total, static_cast<int64_t>(length)) <= m_maxTotalSize;
+  bool replaceable = located && (assumedNew || IsReplaceable(place.folder, place.name, &old));
   int64_t delta = static_cast<int64_t>(length) - static_cast<int64_t>(old);
   std::vector<std::string> victims;
   if (replaceable && Adjusted(total, delta) > m_maxTotalSize &&
       !MakeRoom(place.folderKey, &total, &victims))
     return 0;
-  if (!replaceable || !ReplaceObject(place, data, length, total, delta)) {
+  if (!replaceable || !ReplaceObject(place, data, length, total, &delta, assumedNew)) {
     ReportWriteFailure(*node);
     return 0;
   }

@@ -102,9 +102,16 @@ class PersistentStorage {
   // objects go now that the new value is in place.
   void FinishEviction(const Place& place, const std::vector<std::string>& victims, uint64_t total,
                       int64_t delta);
-  // Replaces the object with the bytes; the record changes by `delta` on the way.
+  // Replaces the object with the bytes; the record changes by *delta on the
+  // way. With `assumedNew` the object is taken to be absent (*delta is then
+  // the length) and the rename refuses to replace anything; when the name
+  // turns out to be taken, *delta is measured again.
   bool ReplaceObject(Place& place, const unsigned char* data, unsigned long length, uint64_t total,
-                     int64_t delta);
+                     int64_t* delta, bool assumedNew);
+  // Renames the scratch file `name` over the object, the record changed by
+  // `delta` first and put back when the rename fails; errno tells why.
+  bool MoveIntoPlace(int scratch, const std::string& name, const Place& place, uint64_t total,
+                     int64_t delta, unsigned int renameFlags);
 
   std::string m_rootDirectory;  // empty when the root did not fit its buffer
   uint32_t m_maxTotalSize;
