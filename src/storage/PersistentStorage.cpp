@@ -212,11 +212,12 @@ bool PersistentStorage::Attach() {
 }
 
 int PersistentStorage::CachedFolder(const std::vector<std::string>& parts, size_t count,
-                                    size_t create) {
+                                    size_t create, bool unchecked) {
   std::string key = Join(parts, count);
   struct stat st;
   // A folder still linked means its root is too: a root is removed only empty.
-  if (key == m_folderKey && fstat(m_folder.Get(), &st) == 0 && st.st_nlink > 0)
+  if (key == m_folderKey &&
+      (unchecked || (fstat(m_folder.Get(), &st) == 0 && st.st_nlink > 0)))
     return m_folder.Get();
   m_folderKey.clear();
   m_folder.Reset();
@@ -227,7 +228,7 @@ int PersistentStorage::CachedFolder(const std::vector<std::string>& parts, size_
 }
 
 bool PersistentStorage::Locate(const PersistentStorageNode* node, bool createNameSpace,
-                               Place* place) {
+                               bool unchecked, Place* place) {
   std::vector<std::string> parts;
   errno = EINVAL;
   if (node == nullptr || node->NameSpace() == nullptr || node->ObjectName() == nullptr ||
@@ -236,7 +237,8 @@ bool PersistentStorage::Locate(const PersistentStorageNode* node, bool createNam
   size_t nameSpaceParts = parts.size();
   if (nameSpaceParts == 0 || !Split(node->ObjectName(), &parts) || parts.size() <= nameSpaceParts)
     return false;
-  place->folder = CachedFolder(parts, parts.size() - 1, createNameSpace ? nameSpaceParts : 0);
+  place->folder =
+      CachedFolder(parts, parts.size() - 1, createNameSpace ? nameSpaceParts : 0, unchecked);
   if (place->folder < 0) return false;
   place->folderKey = Join(parts, parts.size() - 1);
   place->name = parts.back();
@@ -252,7 +254,7 @@ std::unique_ptr<PersistentStorageNode> PersistentStorage::GetNode(const char* na
   std::vector<std::string> parts;
   Split(nameSpace, &parts);
   if (!node->IsValid() || node->ObjectName() == nullptr ||
-      CachedFolder(parts, parts.size(), parts.size()) < 0)
+      CachedFolder(parts, parts.size(), parts.size(), false) < 0)
     return nullptr;
   return node;
 }
@@ -261,7 +263,7 @@ int PersistentStorage::GetDataSize(PersistentStorageNode* node, unsigned long* s
   if (node == nullptr || size == nullptr) return 0;
   *size = 0;
   Place place;
-  if (!Locate(node, false, &place)) return errno == ENOENT ? 1 : 0;
+  if (!Locate(node, false, false, &place)) return errno == ENOENT ? 1 : 0;
   uint64_t bytes = 0;
   switch (storefiles::Inspect(place.folder, place.name, &bytes)) {
     case storefiles::ObjectState::kRegular:
@@ -278,7 +280,7 @@ int PersistentStorage::GetData(PersistentStorageNode* node, unsigned char* buffe
                                unsigned long* length) {
   if (node == nullptr || buffer == nullptr || length == nullptr) return 0;
   Place place;
-  if (!Locate(node, false, &place)) {
+  if (!Locate(node, false, false, &place)) {
     bool missing = errno == ENOENT;
     *length = 0;
     return missing ? 1 : 0;
@@ -330,8 +332,18 @@ int PersistentStorage::SetData(PersistentStorageNode* node, const unsigned char*
                                unsigned long length, WMClientInterface* host) {
   if (node == nullptr || data == nullptr || length == 0) return 0;
   if (length > INT32_MAX) return 0;  // the total is a signed 32-bit count
+  // The kept folder is written into without a check of its own: a folder (or
+  // root) that another process removed takes no new entry (ENOENT), and the
+  // write is then made again on a fresh walk, outside the lock, since the
+  // walk may reopen the store.
+  int written = WriteObject(node, data, length, true);
+  return written >= 0 ? written : WriteObject(node, data, length, false);
+}
+
+int PersistentStorage::WriteObject(PersistentStorageNode* node, const unsigned char* data,
+                                   unsigned long length, bool unchecked) {
   Place place;
-  bool located = Locate(node, true, &place);  // before the lock: it may reopen the store
+  bool located = Locate(node, true, unchecked, &place);  // before the lock: it may reopen the store
   StoreLock lock(m_lockFd.Get());
   uint64_t total = ReadRecord(), old = 0;
   // A name the index does not hold is taken to be new without a stat (the
@@ -347,6 +359,7 @@ int PersistentStorage::SetData(PersistentStorageNode* node, const unsigned char*
       !MakeRoom(place.folderKey, &total, &victims))
     return 0;
   if (!replaceable || !ReplaceObject(place, data, length, total, &delta, assumedNew)) {
+    if (unchecked && errno == ENOENT && victims.empty()) return -1;
     ReportWriteFailure(*node);
     return 0;
   }
@@ -384,7 +397,7 @@ bool PersistentStorage::MakeRoom(const std::string& folderKey, uint64_t* total,
 
 int PersistentStorage::RemoveNodeData(PersistentStorageNode* node) {
   Place place;
-  if (!Locate(node, false, &place)) return 0;
+  if (!Locate(node, false, false, &place)) return 0;
   StoreLock lock(m_lockFd.Get());
   uint64_t total = ReadRecord(), size = 0;
   if (storefiles::Inspect(place.folder, place.name, &size) != storefiles::ObjectState::kRegular)

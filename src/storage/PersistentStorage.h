@@ -82,8 +82,10 @@ class PersistentStorage {
     std::string folderKey;  // "a/b": the folder below the root
     std::string name;       // the file inside it
   };
-  // false with errno set; ENOENT when a folder on the way is missing.
-  bool Locate(const PersistentStorageNode* node, bool createNameSpace, Place* place);
+  // false with errno set; ENOENT when a folder on the way is missing. With
+  // `unchecked`, a kept folder is used without asking whether it was removed.
+  bool Locate(const PersistentStorageNode* node, bool createNameSpace, bool unchecked,
+              Place* place);
 
   // Makes the root when missing, opens it, the lock and the record, sweeps
   // abandoned scratch areas, scans the tree and repairs the record.
@@ -91,8 +93,14 @@ class PersistentStorage {
   void Close();
   bool Attach();
   // The same folder kept open for the next operation (most go to the folder
-  // of the one before); -1 with errno set.
-  int CachedFolder(const std::vector<std::string>& parts, size_t count, size_t create);
+  // of the one before), checked to be still linked unless `unchecked`; -1
+  // with errno set.
+  int CachedFolder(const std::vector<std::string>& parts, size_t count, size_t create,
+                   bool unchecked);
+  // SetData's work: 1 written, 0 failed (reported), -1 when the kept folder,
+  // used unchecked, was gone and nothing changed.
+  int WriteObject(PersistentStorageNode* node, const unsigned char* data, unsigned long length,
+                  bool unchecked);
   uint64_t ReadRecord() const;
   bool WriteRecord(uint64_t total);
   // Under the lock: evicts for a write into `folderKey` (at most once between

@@ -78,6 +78,43 @@ TEST_F(SharedStoreTest, TwoWritersKeepTheRecordRightAndNeverFailEachOther) {
   EXPECT_TRUE(storetest::ScratchFiles(Root()).empty());
 }
 
+// What a second store does between one store's look-up and its write: the
+// write still lands where it should and the record counts it once, an old
+// value's bytes replaced rather than added.
+TEST_F(SharedStoreTest, WriteFollowsWhatTheOtherStoreChangedMeanwhile) {
+  struct Case {
+    const char* what;
+    void (*meanwhile)(PersistentStorage& other);
+    long recorded;  // after the first store writes 30 bytes to ns/obj
+  };
+  const Case cases[] = {
+      {"the object was made",
+       [](PersistentStorage& other) { Set(other, "ns", "obj", std::string(100, 'o')); }, 30},
+      {"the namespace was removed",
+       [](PersistentStorage& other) { EXPECT_EQ(other.RemoveNameSpace("ns"), 1); }, 30},
+      {"another namespace was written",
+       [](PersistentStorage& other) { Set(other, "ms", "obj", std::string(100, 'o')); }, 130},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    storetest::RemoveTree(Root());
+    PersistentStorage first(100000, 10000);
+    NodePtr node(first.GetNode("ns", "obj"));  // the store keeps ns open from here
+    ASSERT_NE(node, nullptr);
+    {
+      PersistentStorage other(100000, 10000);
+      c.meanwhile(other);
+    }
+    const std::string bytes(30, 'f');
+    EXPECT_EQ(first.SetData(node.get(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                            bytes.size(), nullptr),
+              1);
+    EXPECT_EQ(storetest::ReadAll(At("ns/obj")), bytes);
+    EXPECT_EQ(SizeRecord(Root()), c.recorded);
+    EXPECT_EQ(storetest::StoredBytes(Root()), c.recorded);
+  }
+}
+
 // Each store writes into its own area below .pending, flocked while it is
 // open; a store that opens removes only the areas nobody holds (their owner
 // was killed) and whatever else lies there.
