@@ -227,8 +227,7 @@ int PersistentStorage::CachedFolder(const std::vector<std::string>& parts, size_
   return m_folder.Get();
 }
 
-bool PersistentStorage::Locate(const PersistentStorageNode* node, bool createNameSpace,
-                               bool unchecked, Place* place) {
+bool PersistentStorage::Locate(const PersistentStorageNode* node, bool unchecked, Place* place) {
   std::vector<std::string> parts;
   errno = EINVAL;
   if (node == nullptr || node->NameSpace() == nullptr || node->ObjectName() == nullptr ||
@@ -237,8 +236,7 @@ bool PersistentStorage::Locate(const PersistentStorageNode* node, bool createNam
   size_t nameSpaceParts = parts.size();
   if (nameSpaceParts == 0 || !Split(node->ObjectName(), &parts) || parts.size() <= nameSpaceParts)
     return false;
-  place->folder =
-      CachedFolder(parts, parts.size() - 1, createNameSpace ? nameSpaceParts : 0, unchecked);
+  place->folder = CachedFolder(parts, parts.size() - 1, nameSpaceParts, unchecked);
   if (place->folder < 0) return false;
   place->folderKey = Join(parts, parts.size() - 1);
   place->name = parts.back();
@@ -250,11 +248,12 @@ std::unique_ptr<PersistentStorageNode> PersistentStorage::GetNode(const char* na
   if (nameSpace == nullptr || name == nullptr) return nullptr;
   if (!IsSafeNameSpace(nameSpace) || !IsSafeName(name)) return nullptr;
   auto node = std::make_unique<PersistentStorageNode>(nameSpace, name);
-  // Every access makes the namespace's folders; a name's own folders are not made.
+  // Every access makes the namespace's folders; a name's own folders are not
+  // made. The kept folder is taken unchecked: the access that follows checks it.
   std::vector<std::string> parts;
   Split(nameSpace, &parts);
   if (!node->IsValid() || node->ObjectName() == nullptr ||
-      CachedFolder(parts, parts.size(), parts.size(), false) < 0)
+      CachedFolder(parts, parts.size(), parts.size(), true) < 0)
     return nullptr;
   return node;
 }
@@ -263,7 +262,7 @@ int PersistentStorage::GetDataSize(PersistentStorageNode* node, unsigned long* s
   if (node == nullptr || size == nullptr) return 0;
   *size = 0;
   Place place;
-  if (!Locate(node, false, false, &place)) return errno == ENOENT ? 1 : 0;
+  if (!Locate(node, false, &place)) return errno == ENOENT ? 1 : 0;
   uint64_t bytes = 0;
   switch (storefiles::Inspect(place.folder, place.name, &bytes)) {
     case storefiles::ObjectState::kRegular:
@@ -280,7 +279,7 @@ int PersistentStorage::GetData(PersistentStorageNode* node, unsigned char* buffe
                                unsigned long* length) {
   if (node == nullptr || buffer == nullptr || length == nullptr) return 0;
   Place place;
-  if (!Locate(node, false, false, &place)) {
+  if (!Locate(node, false, &place)) {
     bool missing = errno == ENOENT;
     *length = 0;
     return missing ? 1 : 0;
@@ -343,7 +342,7 @@ int PersistentStorage::SetData(PersistentStorageNode* node, const unsigned char*
 int PersistentStorage::WriteObject(PersistentStorageNode* node, const unsigned char* data,
                                    unsigned long length, bool unchecked) {
   Place place;
-  bool located = Locate(node, true, unchecked, &place);  // before the lock: it may reopen the store
+  bool located = Locate(node, unchecked, &place);  // before the lock: it may reopen the store
   StoreLock lock(m_lockFd.Get());
   uint64_t total = ReadRecord(), old = 0;
   // A name the index does not hold is taken to be new without a stat (the
@@ -397,7 +396,7 @@ bool PersistentStorage::MakeRoom(const std::string& folderKey, uint64_t* total,
 
 int PersistentStorage::RemoveNodeData(PersistentStorageNode* node) {
   Place place;
-  if (!Locate(node, false, false, &place)) return 0;
+  if (!Locate(node, false, &place)) return 0;
   StoreLock lock(m_lockFd.Get());
   uint64_t total = ReadRecord(), size = 0;
   if (storefiles::Inspect(place.folder, place.name, &size) != storefiles::ObjectState::kRegular)

@@ -48,7 +48,9 @@ class PersistentStorage {
   // A new node for the object, or null when either text is missing, the
   // path would leave the root or address the root, the size record or a
   // folder the listing hides, or a link stands on the namespace's path.
-  // Creates the namespace's directory.
+  // Makes the namespace's directory, or takes the one the store keeps open
+  // as it is: every access through the node makes it again should another
+  // process have removed it meanwhile.
   std::unique_ptr<PersistentStorageNode> GetNode(const char* nameSpace, const char* name);
 
   int GetDataSize(PersistentStorageNode* node, unsigned long* size);
@@ -82,10 +84,10 @@ class PersistentStorage {
     std::string folderKey;  // "a/b": the folder below the root
     std::string name;       // the file inside it
   };
-  // false with errno set; ENOENT when a folder on the way is missing. With
-  // `unchecked`, a kept folder is used without asking whether it was removed.
-  bool Locate(const PersistentStorageNode* node, bool createNameSpace, bool unchecked,
-              Place* place);
+  // Makes the namespace's folders on the way, not a name's own. False with
+  // errno set; ENOENT when a folder of the name is missing. With `unchecked`,
+  // a kept folder is used without asking whether it was removed.
+  bool Locate(const PersistentStorageNode* node, bool unchecked, Place* place);
 
   // Makes the root when missing, opens it, the lock and the record, sweeps
   // abandoned scratch areas, scans the tree and repairs the record.

@@ -115,6 +115,42 @@ TEST_F(SharedStoreTest, WriteFollowsWhatTheOtherStoreChangedMeanwhile) {
   }
 }
 
+// A node taken before the other store removed its namespace: the next
+// access through it makes the folder again, and finds what the other store
+// wrote there since, never the removed folder's view.
+TEST_F(SharedStoreTest, AccessAfterTheOtherStoreRemovedTheNamespace) {
+  struct Case {
+    const char* what;
+    bool rewritten;      // the other store wrote ns/obj again after the removal
+    unsigned long size;  // what a size query then tells
+    int removed;         // what a delete then returns
+  };
+  const Case cases[] = {
+      {"removed", false, 0, 0},
+      {"removed and written again", true, 100, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    storetest::RemoveTree(Root());
+    PersistentStorage first(100000, 10000);
+    ASSERT_EQ(Set(first, "ns", "obj", "first"), 1);
+    NodePtr node(first.GetNode("ns", "obj"));
+    ASSERT_NE(node, nullptr);
+    {
+      PersistentStorage other(100000, 10000);
+      ASSERT_EQ(other.RemoveNameSpace("ns"), 1);
+      if (c.rewritten) ASSERT_EQ(Set(other, "ns", "obj", std::string(100, 'o')), 1);
+    }
+    unsigned long size = 1;
+    EXPECT_EQ(first.GetDataSize(node.get(), &size), 1);
+    EXPECT_EQ(size, c.size);
+    EXPECT_TRUE(storetest::IsDir(At("ns")));
+    EXPECT_EQ(first.RemoveNodeData(node.get()), c.removed);
+    EXPECT_FALSE(storetest::Exists(At("ns/obj")));
+    EXPECT_EQ(SizeRecord(Root()), 0);
+  }
+}
+
 // Each store writes into its own area below .pending, flocked while it is
 // open; a store that opens removes only the areas nobody holds (their owner
 // was killed) and whatever else lies there.
