@@ -315,9 +315,10 @@ bool PersistentStorage::ReplaceObject(Place& place, const unsigned char* data, u
   bool placed =
       MoveIntoPlace(scratch, name, place, total, *delta, assumedNew ? RENAME_NOREPLACE : 0);
   // EEXIST: another process stored the object, or a link or folder holds the
-  // name; EINVAL: the file system cannot refuse to replace. Either way the
-  // name is measured now, and an object there is replaced as usual.
-  if (!placed && assumedNew && (errno == EEXIST || errno == EINVAL)) {
+  // name; EINVAL or ENOSYS: the file system or the kernel cannot refuse to
+  // replace. Either way the name is measured now, and an object there is
+  // replaced as usual.
+  if (!placed && assumedNew && (errno == EEXIST || errno == EINVAL || errno == ENOSYS)) {
     uint64_t old = 0;
     placed = IsReplaceable(place.folder, place.name, &old) &&
              MoveIntoPlace(scratch, name, place, total,
@@ -353,12 +354,13 @@ int PersistentStorage::WriteObject(PersistentStorageNode* node, const unsigned c
                     Adjusted(total, static_cast<int64_t>(length)) <= m_maxTotalSize;
   bool replaceable = located && (assumedNew || IsReplaceable(place.folder, place.name, &old));
   int64_t delta = static_cast<int64_t>(length) - static_cast<int64_t>(old);
+  bool needsRoom = replaceable && Adjusted(total, delta) > m_maxTotalSize;
+  // An eviction is decided only on sizes read in a folder known to be linked.
+  if (needsRoom && unchecked) return -1;
   std::vector<std::string> victims;
-  if (replaceable && Adjusted(total, delta) > m_maxTotalSize &&
-      !MakeRoom(place.folderKey, &total, &victims))
-    return 0;
+  if (needsRoom && !MakeRoom(place.folderKey, &total, &victims)) return 0;
   if (!replaceable || !ReplaceObject(place, data, length, total, &delta, assumedNew)) {
-    if (unchecked && errno == ENOENT && victims.empty()) return -1;
+    if (unchecked && errno == ENOENT) return -1;  // nothing changed: the kept folder was removed
     ReportWriteFailure(*node);
     return 0;
   }

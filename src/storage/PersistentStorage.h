@@ -100,7 +100,7 @@ class PersistentStorage {
   int CachedFolder(const std::vector<std::string>& parts, size_t count, size_t create,
                    bool unchecked);
   // SetData's work: 1 written, 0 failed (reported), -1 when the kept folder,
-  // used unchecked, was gone and nothing changed.
+  // used unchecked, was gone or the write needs an eviction: nothing changed.
   int WriteObject(PersistentStorageNode* node, const unsigned char* data, unsigned long length,
                   bool unchecked);
   uint64_t ReadRecord() const;
