@@ -249,7 +249,8 @@ std::unique_ptr<PersistentStorageNode> PersistentStorage::GetNode(const char* na
   if (!IsSafeNameSpace(nameSpace) || !IsSafeName(name)) return nullptr;
   auto node = std::make_unique<PersistentStorageNode>(nameSpace, name);
   // Every access makes the namespace's folders; a name's own folders are not
-  // made. The kept folder is taken unchecked: the access that follows checks it.
+  // made. The kept folder is taken unchecked: the access that follows finds
+  // out when another process removed it.
   std::vector<std::string> parts;
   Split(nameSpace, &parts);
   if (!node->IsValid() || node->ObjectName() == nullptr ||
