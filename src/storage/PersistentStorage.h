@@ -49,8 +49,9 @@ class PersistentStorage {
   // path would leave the root or address the root, the size record or a
   // folder the listing hides, or a link stands on the namespace's path.
   // Makes the namespace's directory, or takes the one the store keeps open
-  // as it is: every access through the node makes it again should another
-  // process have removed it meanwhile.
+  // as it is, without a stat: should another process have removed it
+  // meanwhile, every access through the node walks again, making it anew or
+  // failing on a link found there.
   std::unique_ptr<PersistentStorageNode> GetNode(const char* nameSpace, const char* name);
 
   int GetDataSize(PersistentStorageNode* node, unsigned long* size);
