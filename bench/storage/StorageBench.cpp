@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -146,6 +147,19 @@ class Store {
     return written;
   }
   int PerNameSpace() const { return m_perNameSpace; }
+  // The kind of file system the store lives on, for the benchmark's label:
+  // figures from a tmpfs say nothing of a disk's.
+  std::string FileSystem() const {
+    struct statfs fs;
+    if (statfs(m_dir.c_str(), &fs) != 0) return "unknown";
+    switch (fs.f_type) {
+      case 0xEF53: return "ext2/3/4";
+      case 0x01021994: return "tmpfs";
+      case 0x58465342: return "xfs";
+      case 0x9123683E: return "btrfs";
+      default: return "other";
+    }
+  }
 
   vzh::Harness h;
   SI_DataAccessFncs* t = nullptr;
@@ -199,6 +213,7 @@ void BM_NewObjectSyncWrite(benchmark::State& state) {
     }
   }
   if (failed) state.SkipWithError("a write failed");
+  state.SetLabel(s.FileSystem());
   pairs.Report(state, "sync", "plain", static_cast<double>(state.iterations()) * objects);
 }
 

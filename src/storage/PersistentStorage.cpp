@@ -212,11 +212,12 @@ bool PersistentStorage::Attach() {
 }
 
 int PersistentStorage::CachedFolder(const std::vector<std::string>& parts, size_t count,
-                                    size_t create) {
+                                    size_t create, bool unchecked) {
   std::string key = Join(parts, count);
   struct stat st;
   // A folder still linked means its root is too: a root is removed only empty.
-  if (key == m_folderKey && fstat(m_folder.Get(), &st) == 0 && st.st_nlink > 0)
+  if (key == m_folderKey &&
+      (unchecked || (fstat(m_folder.Get(), &st) == 0 && st.st_nlink > 0)))
     return m_folder.Get();
   m_folderKey.clear();
   m_folder.Reset();
@@ -226,8 +227,7 @@ int PersistentStorage::CachedFolder(const std::vector<std::string>& parts, size_
   return m_folder.Get();
 }
 
-bool PersistentStorage::Locate(const PersistentStorageNode* node, bool createNameSpace,
-                               Place* place) {
+bool PersistentStorage::Locate(const PersistentStorageNode* node, bool unchecked, Place* place) {
   std::vector<std::string> parts;
   errno = EINVAL;
   if (node == nullptr || node->NameSpace() == nullptr || node->ObjectName() == nullptr ||
@@ -236,7 +236,7 @@ bool PersistentStorage::Locate(const PersistentStorageNode* node, bool createNam
   size_t nameSpaceParts = parts.size();
   if (nameSpaceParts == 0 || !Split(node->ObjectName(), &parts) || parts.size() <= nameSpaceParts)
     return false;
-  place->folder = CachedFolder(parts, parts.size() - 1, createNameSpace ? nameSpaceParts : 0);
+  place->folder = CachedFolder(parts, parts.size() - 1, nameSpaceParts, unchecked);
   if (place->folder < 0) return false;
   place->folderKey = Join(parts, parts.size() - 1);
   place->name = parts.back();
@@ -248,11 +248,13 @@ std::unique_ptr<PersistentStorageNode> PersistentStorage::GetNode(const char* na
   if (nameSpace == nullptr || name == nullptr) return nullptr;
   if (!IsSafeNameSpace(nameSpace) || !IsSafeName(name)) return nullptr;
   auto node = std::make_unique<PersistentStorageNode>(nameSpace, name);
-  // Every access makes the namespace's folders; a name's own folders are not made.
+  // Every access makes the namespace's folders; a name's own folders are not
+  // made. The kept folder is taken unchecked: the access that follows finds
+  // out when another process removed it.
   std::vector<std::string> parts;
   Split(nameSpace, &parts);
   if (!node->IsValid() || node->ObjectName() == nullptr ||
-      CachedFolder(parts, parts.size(), parts.size()) < 0)
+      CachedFolder(parts, parts.size(), parts.size(), true) < 0)
     return nullptr;
   return node;
 }
@@ -294,41 +296,72 @@ int PersistentStorage::GetData(PersistentStorageNode* node, unsigned char* buffe
   return read == storefiles::ReadResult::kRead || read == storefiles::ReadResult::kMissing ? 1 : 0;
 }
 
+bool PersistentStorage::MoveIntoPlace(int scratch, const std::string& name, const Place& place,
+                                      uint64_t total, int64_t delta, unsigned int renameFlags) {
+  if (delta != 0 && !WriteRecord(Adjusted(total, delta))) return false;
+  if (renameat2(scratch, name.c_str(), place.folder, place.name.c_str(), renameFlags) == 0)
+    return true;
+  int why = errno;
+  if (delta != 0) WriteRecord(total);
+  errno = why;
+  return false;
+}
+
 bool PersistentStorage::ReplaceObject(Place& place, const unsigned char* data, unsigned long length,
-                                      uint64_t total, int64_t delta) {
+                                      uint64_t total, int64_t* delta, bool assumedNew) {
   int scratch = m_scratch.Fd(m_tree.RootFd());
   if (scratch < 0) return false;
   std::string name = m_scratch.NextName();
   if (!storefiles::WriteNewFile(scratch, name, data, length)) return false;
-  if (delta != 0 && !WriteRecord(Adjusted(total, delta))) {
-    storefiles::Discard(scratch, name);
-    return false;
+  bool placed =
+      MoveIntoPlace(scratch, name, place, total, *delta, assumedNew ? RENAME_NOREPLACE : 0);
+  // EEXIST: another process stored the object, or a link or folder holds the
+  // name; EINVAL or ENOSYS: the file system or the kernel cannot refuse to
+  // replace. Either way the name is measured now, and an object there is
+  // replaced as usual.
+  if (!placed && assumedNew && (errno == EEXIST || errno == EINVAL || errno == ENOSYS)) {
+    uint64_t old = 0;
+    placed = IsReplaceable(place.folder, place.name, &old) &&
+             MoveIntoPlace(scratch, name, place, total,
+                           *delta = static_cast<int64_t>(length) - static_cast<int64_t>(old), 0);
   }
-  if (renameat(scratch, name.c_str(), place.folder, place.name.c_str()) != 0) {
-    int why = errno;
-    storefiles::Discard(scratch, name);
-    if (delta != 0) WriteRecord(total);
-    errno = why;
-    return false;
-  }
-  return true;
+  if (!placed) storefiles::Discard(scratch, name);
+  return placed;
 }
 
 int PersistentStorage::SetData(PersistentStorageNode* node, const unsigned char* data,
                                unsigned long length, WMClientInterface* host) {
   if (node == nullptr || data == nullptr || length == 0) return 0;
   if (length > INT32_MAX) return 0;  // the total is a signed 32-bit count
+  // The kept folder is written into without a check of its own: a folder (or
+  // root) that another process removed takes no new entry (ENOENT), and the
+  // write is then made again on a fresh walk, outside the lock, since the
+  // walk may reopen the store.
+  int written = WriteObject(node, data, length, true);
+  return written >= 0 ? written : WriteObject(node, data, length, false);
+}
+
+int PersistentStorage::WriteObject(PersistentStorageNode* node, const unsigned char* data,
+                                   unsigned long length, bool unchecked) {
   Place place;
-  bool located = Locate(node, true, &place);  // before the lock: it may reopen the store
+  bool located = Locate(node, unchecked, &place);  // before the lock: it may reopen the store
   StoreLock lock(m_lockFd.Get());
   uint64_t total = ReadRecord(), old = 0;
-  bool replaceable = located && IsReplaceable(place.folder, place.name, &old);
+  // A name the index does not hold is taken to be new without a stat (the
+  // rename then refuses to replace, which tells when it was not). A write
+  // that could need an eviction measures first, so the eviction is decided
+  // on the real size.
+  bool assumedNew = located && !m_tree.Index().Holds(place.folderKey, place.name) &&
+                    Adjusted(total, static_cast<int64_t>(length)) <= m_maxTotalSize;
+  bool replaceable = located && (assumedNew || IsReplaceable(place.folder, place.name, &old));
   int64_t delta = static_cast<int64_t>(length) - static_cast<int64_t>(old);
+  bool needsRoom = replaceable && Adjusted(total, delta) > m_maxTotalSize;
+  // An eviction is decided only on sizes read in a folder known to be linked.
+  if (needsRoom && unchecked) return -1;
   std::vector<std::string> victims;
-  if (replaceable && Adjusted(total, delta) > m_maxTotalSize &&
-      !MakeRoom(place.folderKey, &total, &victims))
-    return 0;
-  if (!replaceable || !ReplaceObject(place, data, length, total, delta)) {
+  if (needsRoom && !MakeRoom(place.folderKey, &total, &victims)) return 0;
+  if (!replaceable || !ReplaceObject(place, data, length, total, &delta, assumedNew)) {
+    if (unchecked && errno == ENOENT) return -1;  // nothing changed: the kept folder was removed
     ReportWriteFailure(*node);
     return 0;
   }

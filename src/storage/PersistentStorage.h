@@ -48,7 +48,10 @@ class PersistentStorage {
   // A new node for the object, or null when either text is missing, the
   // path would leave the root or address the root, the size record or a
   // folder the listing hides, or a link stands on the namespace's path.
-  // Creates the namespace's directory.
+  // Makes the namespace's directory, or takes the one the store keeps open
+  // as it is, without a stat: should another process have removed it
+  // meanwhile, every access through the node walks again, making it anew or
+  // failing on a link found there.
   std::unique_ptr<PersistentStorageNode> GetNode(const char* nameSpace, const char* name);
 
   int GetDataSize(PersistentStorageNode* node, unsigned long* size);
@@ -82,8 +85,10 @@ class PersistentStorage {
     std::string folderKey;  // "a/b": the folder below the root
     std::string name;       // the file inside it
   };
-  // false with errno set; ENOENT when a folder on the way is missing.
-  bool Locate(const PersistentStorageNode* node, bool createNameSpace, Place* place);
+  // Makes the namespace's folders on the way, not a name's own. False with
+  // errno set; ENOENT when a folder of the name is missing. With `unchecked`,
+  // a kept folder is used without asking whether it was removed.
+  bool Locate(const PersistentStorageNode* node, bool unchecked, Place* place);
 
   // Makes the root when missing, opens it, the lock and the record, sweeps
   // abandoned scratch areas, scans the tree and repairs the record.
@@ -91,8 +96,14 @@ class PersistentStorage {
   void Close();
   bool Attach();
   // The same folder kept open for the next operation (most go to the folder
-  // of the one before); -1 with errno set.
-  int CachedFolder(const std::vector<std::string>& parts, size_t count, size_t create);
+  // of the one before), checked to be still linked unless `unchecked`; -1
+  // with errno set.
+  int CachedFolder(const std::vector<std::string>& parts, size_t count, size_t create,
+                   bool unchecked);
+  // SetData's work: 1 written, 0 failed (reported), -1 when the kept folder,
+  // used unchecked, was gone or the write needs an eviction: nothing changed.
+  int WriteObject(PersistentStorageNode* node, const unsigned char* data, unsigned long length,
+                  bool unchecked);
   uint64_t ReadRecord() const;
   bool WriteRecord(uint64_t total);
   // Under the lock: evicts for a write into `folderKey` (at most once between
@@ -102,9 +113,16 @@ class PersistentStorage {
   // objects go now that the new value is in place.
   void FinishEviction(const Place& place, const std::vector<std::string>& victims, uint64_t total,
                       int64_t delta);
-  // Replaces the object with the bytes; the record changes by `delta` on the way.
+  // Replaces the object with the bytes; the record changes by *delta on the
+  // way. With `assumedNew` the object is taken to be absent (*delta is then
+  // the length) and the rename refuses to replace anything; when the name
+  // turns out to be taken, *delta is measured again.
   bool ReplaceObject(Place& place, const unsigned char* data, unsigned long length, uint64_t total,
-                     int64_t delta);
+                     int64_t* delta, bool assumedNew);
+  // Renames the scratch file `name` over the object, the record changed by
+  // `delta` first and put back when the rename fails; errno tells why.
+  bool MoveIntoPlace(int scratch, const std::string& name, const Place& place, uint64_t total,
+                     int64_t delta, unsigned int renameFlags);
 
   std::string m_rootDirectory;  // empty when the root did not fit its buffer
   uint32_t m_maxTotalSize;

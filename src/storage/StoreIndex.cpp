@@ -57,6 +57,11 @@ void StoreIndex::Remove(const std::string& folderName, const std::string& name) 
 
 void StoreIndex::RemoveFolder(const std::string& folder) { m_folders.erase(folder); }
 
+bool StoreIndex::Holds(const std::string& folderName, const std::string& name) const {
+  auto folder = m_folders.find(folderName);
+  return folder != m_folders.end() && folder->second.objects.count(name) != 0;
+}
+
 uint64_t StoreIndex::FolderBytes(const std::string& folderName) const {
   auto folder = m_folders.find(folderName);
   return folder == m_folders.end() ? 0 : folder->second.bytes;

@@ -21,6 +21,8 @@ class StoreIndex {
   void RemoveFolder(const std::string& folder);
   void Clear() { m_folders.clear(); }
 
+  bool Holds(const std::string& folder, const std::string& name) const;
+
   uint64_t FolderBytes(const std::string& folder) const;
   // Folders, least recently accessed object first (ties in name order), until
   // their bytes reach `amount`; all of them when that is never reached.

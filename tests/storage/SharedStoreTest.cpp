@@ -78,6 +78,95 @@ TEST_F(SharedStoreTest, TwoWritersKeepTheRecordRightAndNeverFailEachOther) {
   EXPECT_TRUE(storetest::ScratchFiles(Root()).empty());
 }
 
+// What a second store does between one store's look-up and its write: the
+// write still lands where it should and the record counts it once, an old
+// value's bytes replaced rather than added. Under a total limit of 120
+// bytes, 100 old bytes replaced by 30 need no eviction unless the old ones
+// are missed, which would take keep/obj away.
+TEST_F(SharedStoreTest, WriteFollowsWhatTheOtherStoreChangedMeanwhile) {
+  struct Case {
+    const char* what;
+    bool firstWrote;  // the first store wrote keep/obj and ns/obj (5 bytes each) first
+    void (*meanwhile)(PersistentStorage& other);
+    long recorded;  // after the first store writes 30 bytes to ns/obj
+  };
+  const Case cases[] = {
+      {"the object was made", false,
+       [](PersistentStorage& other) { Set(other, "ns", "obj", std::string(100, 'o')); }, 30},
+      {"the namespace was removed", true,
+       [](PersistentStorage& other) { EXPECT_EQ(other.RemoveNameSpace("ns"), 1); }, 35},
+      {"the namespace was removed and written again", true,
+       [](PersistentStorage& other) {
+         EXPECT_EQ(other.RemoveNameSpace("ns"), 1);
+         Set(other, "ns", "obj", std::string(100, 'o'));
+       },
+       35},
+      {"another namespace was written", false,
+       [](PersistentStorage& other) { Set(other, "ms", "obj", std::string(80, 'o')); }, 110},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    storetest::RemoveTree(Root());
+    PersistentStorage first(120, 10000);
+    if (c.firstWrote) {
+      ASSERT_EQ(Set(first, "keep", "obj", "first"), 1);
+      ASSERT_EQ(Set(first, "ns", "obj", "first"), 1);
+    }
+    NodePtr node(first.GetNode("ns", "obj"));  // the store keeps ns open from here
+    ASSERT_NE(node, nullptr);
+    {
+      PersistentStorage other(120, 10000);
+      c.meanwhile(other);
+    }
+    const std::string bytes(30, 'f');
+    EXPECT_EQ(first.SetData(node.get(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                            bytes.size(), nullptr),
+              1);
+    EXPECT_EQ(storetest::ReadAll(At("ns/obj")), bytes);
+    EXPECT_EQ(storetest::Exists(At("keep/obj")), c.firstWrote);
+    EXPECT_EQ(SizeRecord(Root()), c.recorded);
+    EXPECT_EQ(storetest::StoredBytes(Root()), c.recorded);
+  }
+}
+
+// A node taken before the other store removed its namespace: the next
+// access through it makes the folder again, and finds what the other store
+// wrote there since, never the removed folder's view.
+TEST_F(SharedStoreTest, AccessAfterTheOtherStoreRemovedTheNamespace) {
+  struct Case {
+    const char* what;
+    bool rewritten;      // the other store wrote ns/obj again after the removal
+    unsigned long size;  // what a size query then tells
+    int removed;         // what a delete then returns
+  };
+  const Case cases[] = {
+      {"removed", false, 0, 0},
+      {"removed and written again", true, 100, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    storetest::RemoveTree(Root());
+    PersistentStorage first(100000, 10000);
+    ASSERT_EQ(Set(first, "ns", "obj", "first"), 1);
+    NodePtr node(first.GetNode("ns", "obj"));
+    ASSERT_NE(node, nullptr);
+    {
+      PersistentStorage other(100000, 10000);
+      ASSERT_EQ(other.RemoveNameSpace("ns"), 1);
+      if (c.rewritten) {
+        ASSERT_EQ(Set(other, "ns", "obj", std::string(100, 'o')), 1);
+      }
+    }
+    unsigned long size = 1;
+    EXPECT_EQ(first.GetDataSize(node.get(), &size), 1);
+    EXPECT_EQ(size, c.size);
+    EXPECT_TRUE(storetest::IsDir(At("ns")));
+    EXPECT_EQ(first.RemoveNodeData(node.get()), c.removed);
+    EXPECT_FALSE(storetest::Exists(At("ns/obj")));
+    EXPECT_EQ(SizeRecord(Root()), 0);
+  }
+}
+
 // Each store writes into its own area below .pending, flocked while it is
 // open; a store that opens removes only the areas nobody holds (their owner
 // was killed) and whatever else lies there.
