@@ -2,20 +2,14 @@
 
 #include <dlfcn.h>
 
-#include <mutex>
-
 #include "util/Settings.h"
 
 namespace vz {
 
 const CurlLibrary* CurlLibrary::Process(std::string* why) {
-  static std::once_flag once;
-  static const CurlLibrary* library = nullptr;
-  // Never deleted: closing libcurl at exit would pull its code from under a
-  // worker that is still in a transfer.
-  std::call_once(once, [] { library = new CurlLibrary(settings::Get("VZ_CURL_LIBRARY")); });
-  if (library->IsLoaded()) return library;
-  *why = library->Failure();
+  static const CurlLibrary library(settings::Get("VZ_CURL_LIBRARY"));
+  if (library.IsLoaded()) return &library;
+  *why = library.Failure();
   return nullptr;
 }
 
@@ -24,7 +18,10 @@ CurlLibrary::CurlLibrary(const std::string& name) : m_name(name) {
 }
 
 bool CurlLibrary::Load() {
-  if (!m_library.Open(m_name.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+  // libcurl stays mapped once its handle is closed: a worker may still be in
+  // a transfer while the process exits, and this library loaded again finds
+  // libcurl set up in place.
+  if (!m_library.Open(m_name.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
     m_failure = "cannot load " + m_name + ": " + m_library.Error();
     return false;
   }

@@ -14,14 +14,14 @@ namespace vz {
 class CurlLibrary {
  public:
   // The process's libcurl (the VZ_CURL_LIBRARY setting names it), loaded and
-  // set up by the first caller on any thread; the others wait for that. It is
-  // kept for the life of the process, since transfers may still run on
-  // worker threads while the process exits. Null when it could not be
-  // loaded; `why` then names the library and says what went wrong.
+  // set up by the first caller on any thread; the others wait for that. Null
+  // when it could not be loaded; `why` then names the library and says what
+  // went wrong.
   static const CurlLibrary* Process(std::string* why);
 
   // Opens `name`, finds every function the streams use and runs libcurl's
-  // global set-up, which must come before any other call.
+  // global set-up, which must come before any other call. The library is
+  // never unmapped, even when this object goes.
   explicit CurlLibrary(const std::string& name);
   CurlLibrary(const CurlLibrary&) = delete;
   CurlLibrary& operator=(const CurlLibrary&) = delete;
