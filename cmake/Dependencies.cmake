@@ -9,8 +9,11 @@ find_package(JPEG REQUIRED)
 # What the library itself links: the real device-side dependencies.
 add_library(vz_deps INTERFACE)
 target_link_libraries(vz_deps INTERFACE
-  PkgConfig::CURL PkgConfig::FREETYPE PkgConfig::PNG JPEG::JPEG
+  PkgConfig::FREETYPE PkgConfig::PNG JPEG::JPEG
   Threads::Threads ${CMAKE_DL_LIBS})
+# libcurl is only compiled against: the first network stream loads it (see
+# src/net/CurlLibrary.h).
+target_include_directories(vz_deps INTERFACE ${CURL_INCLUDE_DIRS})
 # The sound-server client is only compiled against: the audio stand-in loads it
 # at its first real-time output (see platform/android/PulseClient.h).
 if(PULSE_FOUND)

@@ -18,6 +18,10 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libcurl is loaded at the first network stream, not linked, so
+# dpkg-shlibdeps cannot see it; 7.85 brought the protocol-list options the
+# streams set.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.85.0)")
 
 # `cpack --config CPackSourceConfig.cmake`: the sources without build folders.
 set(CPACK_SOURCE_GENERATOR TGZ)

@@ -1,6 +1,7 @@
 // Cold start of the library: dlopen in a fresh process until the factory can
-// be called, against dlopen of libcurl alone (the largest dependency, which
-// an engine pays for in any case). Alternating pairs in one run.
+// be called, against dlopen of libcurl alone, the yardstick of a load that
+// brings a TLS stack with it (the library itself loads libcurl only at its
+// first network stream). Alternating pairs in one run.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

@@ -126,7 +126,11 @@ void StreamNetRequest::FinishRun() {
 StreamNetRequest::Next StreamNetRequest::Attempt(RunCounters& counters) {
   char url[kStreamURLSize];
   BuildURL(url);
-  m_curl = curl_easy_init();
+  if (!LoadLibcurl()) {
+    Fail(CURLE_FAILED_INIT);
+    return Next::End;
+  }
+  m_curl = m_libcurl->easyInit();
   if (m_curl == nullptr) {
     Fail(CURLE_FAILED_INIT);
     return Next::End;
@@ -136,20 +140,31 @@ StreamNetRequest::Next StreamNetRequest::Attempt(RunCounters& counters) {
     BeginHeaderBlock();
   }
   TransferCallbacks callbacks{&WriteHeader, &StreamCallback, &ProgressCallback, &ConnectedCallback, this};
-  m_options.Apply(m_curl, url, callbacks, m_download.MaxBytes(), m_errorText);
+  m_options.Apply(*m_libcurl, m_curl, url, callbacks, m_download.MaxBytes(), m_errorText);
   {
     MPLock hold(Registry().Lock());
     m_pacing.StartRateWindow();
   }
   m_connected = false;
   m_errorText[0] = '\0';
-  CURLcode result = curl_easy_perform(m_curl);
+  CURLcode result = m_libcurl->easyPerform(m_curl);
   {
     MPLock hold(Registry().Lock());
     if (result == CURLE_OK) OpenWithoutHeaderBlock();
     EndHeaderBlock();
   }
   return OnTransferDone(result, counters, url);
+}
+
+// A library that cannot be loaded fails the stream as a transfer that
+// cannot start does, with one error line saying why.
+bool StreamNetRequest::LoadLibcurl() {
+  if (m_libcurl != nullptr) return true;
+  std::string why;
+  m_libcurl = CurlLibrary::Process(&why);
+  if (m_libcurl == nullptr)
+    __android_log_print(ANDROID_LOG_ERROR, "morvastream", "stream %d: %s", Id(), why.c_str());
+  return m_libcurl != nullptr;
 }
 
 void StreamNetRequest::BuildURL(char* url) {
@@ -166,15 +181,15 @@ void StreamNetRequest::BeginHeaderBlock() {
 
 // Lock held. Header lines after the transfer are not collected.
 void StreamNetRequest::EndHeaderBlock() {
-  curl_easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, nullptr);
-  curl_easy_setopt(m_curl, CURLOPT_HEADERDATA, nullptr);
+  m_libcurl->easySetopt(m_curl, CURLOPT_HEADERFUNCTION, nullptr);
+  m_libcurl->easySetopt(m_curl, CURLOPT_HEADERDATA, nullptr);
   m_headerText.clear();
   m_collectingHeaders = false;
 }
 
 void StreamNetRequest::ReleaseTransfer() {
   m_options.ReleaseHeaders();
-  if (m_curl != nullptr) curl_easy_cleanup(m_curl);
+  if (m_curl != nullptr) m_libcurl->easyCleanup(m_curl);
   m_curl = nullptr;
 }
 
@@ -191,7 +206,7 @@ void StreamNetRequest::LogFailure(CURLcode result) {
     MPLock hold(Registry().Lock());
     text = m_refusalText;
   }
-  if (text.empty()) text = m_errorText[0] != '\0' ? m_errorText : curl_easy_strerror(result);
+  if (text.empty()) text = m_errorText[0] != '\0' ? m_errorText : m_libcurl->easyStrerror(result);
   __android_log_print(ANDROID_LOG_ERROR, "morvastream", "stream %d: %s", Id(), text.c_str());
 }
 
@@ -221,7 +236,7 @@ StreamNetRequest::Next StreamNetRequest::OnTransferDone(CURLcode result, RunCoun
   }
   if (result == CURLE_OK || result == CURLE_ABORTED_BY_CALLBACK) {
     long code = 0;
-    curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &code);
+    m_libcurl->easyGetinfo(m_curl, CURLINFO_RESPONSE_CODE, &code);
     // FTP reports its own completion codes (226, 250); a completed FTP
     // transfer is a success like an HTTP 200.
     if (result == CURLE_OK && m_options.IsFtp()) code = 200;
@@ -326,7 +341,7 @@ size_t StreamNetRequest::WriteHeader(void* data, size_t size, size_t count, void
   if (!r->AcceptsHeaderLine(static_cast<const char*>(data), bytes)) return 0;
   if (bytes == 2 && std::memcmp(data, "\r\n", 2) == 0) {
     long code = 0;
-    curl_easy_getinfo(r->m_curl, CURLINFO_RESPONSE_CODE, &code);
+    r->m_libcurl->easyGetinfo(r->m_curl, CURLINFO_RESPONSE_CODE, &code);
     if (IsInterimOrRedirect(code)) {
       r->m_headerText.clear();
       return bytes;
@@ -371,7 +386,7 @@ void StreamNetRequest::SetHeaderValues(long status) {
   const char* length = Headers().values[2];
   if (length != nullptr) m_contentLength = ParseContentLength(length);
   char* effective = nullptr;
-  if (m_curl != nullptr && curl_easy_getinfo(m_curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
+  if (m_curl != nullptr && m_libcurl->easyGetinfo(m_curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
       effective != nullptr && FinalURL() != nullptr)
     ReplaceFinalURL(effective);
   if (State() == kStreamCreated) {
@@ -384,7 +399,7 @@ void StreamNetRequest::SetHeaderValues(long status) {
 void StreamNetRequest::OpenWithoutHeaderBlock() {
   if (HeadersReady() || !m_collectingHeaders) return;
   long code = 0;
-  curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &code);
+  m_libcurl->easyGetinfo(m_curl, CURLINFO_RESPONSE_CODE, &code);
   if (code != 403 && !IsInterimOrRedirect(code)) SetHeaderValues(m_options.IsFtp() ? 0 : code);
 }
 

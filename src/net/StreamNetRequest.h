@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "net/CurlLibrary.h"
 #include "net/DeliveryPacing.h"
 #include "net/StreamBuffer.h"
 #include "net/StreamRequest.h"
@@ -61,6 +62,9 @@ class StreamNetRequest : public StreamRequest {
   Next OnResponseCode(long code, RunCounters& counters);
   Next OnTransferError(CURLcode result, RunCounters& counters, const char* url);
   bool RestartAfterTimeout(RunCounters& counters);
+  // Loads libcurl for the process at the worker's first attempt. False, with
+  // the stream's error line logged, when it cannot be loaded.
+  bool LoadLibcurl();
   void BuildURL(char* url);
   void EndHeaderBlock();
   // The stream fails with `code`, unless it was already delivered in full.
@@ -116,6 +120,7 @@ class StreamNetRequest : public StreamRequest {
   // while m_collectingHeaders is set.
   std::string m_headerText;
   bool m_collectingHeaders = false;
+  const CurlLibrary* m_libcurl = nullptr;  // worker's own: set by LoadLibcurl
   CURL* m_curl = nullptr;  // worker's own
   bool m_connected = false;  // worker's own: this attempt's connection stands
   char m_errorText[CURL_ERROR_SIZE] = {};  // worker's own: libcurl's text of this attempt

@@ -1,12 +1,10 @@
 #include "net/StreamObject.h"
 
-#include <curl/curl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <utility>
 
 #include "net/StreamFileRequest.h"
@@ -38,10 +36,6 @@ std::unique_ptr<StreamRequest> CreateRequest(VZ_Object* engine, EI_URLStreamInfo
 
 StreamObject::StreamObject(WMClientInterface* host)
     : m_host(host), m_lock(true) {
-  // libcurl's global set-up is not thread-safe: it runs once per process,
-  // here on the engine thread, before any worker can start.
-  static std::once_flag curlReady;
-  std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_ALL); });
   DeleteRetired();
 }
 

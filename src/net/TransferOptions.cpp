@@ -54,84 +54,86 @@ void TransferOptions::BuildURL(const char* path, char* url) const {
 
 bool TransferOptions::IsFtp() const { return StrEqualNoCase(m_scheme.get(), "ftp://"); }
 
-void TransferOptions::Apply(CURL* curl, const char* url, const TransferCallbacks& callbacks,
-                            long long maxBytes, char* errorText) {
+void TransferOptions::Apply(const CurlLibrary& libcurl, CURL* curl, const char* url,
+                            const TransferCallbacks& callbacks, long long maxBytes, char* errorText) {
+  m_libcurl = &libcurl;
   m_headerList = BuildHeaderList();
   ApplyRequest(curl, url);
   ApplyCallbacks(curl, callbacks);
   ApplyLimits(curl, maxBytes);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+  m_libcurl->easySetopt(curl, CURLOPT_ERRORBUFFER, errorText);
 }
 
 void TransferOptions::ReleaseHeaders() {
-  curl_slist_free_all(m_headerList);
+  if (m_headerList == nullptr) return;
+  m_libcurl->slistFreeAll(m_headerList);
   m_headerList = nullptr;
 }
 
 struct curl_slist* TransferOptions::BuildHeaderList() const {
   std::string version = std::string("x-morva-version: ") + (m_version != nullptr ? m_version.get() : "");
-  struct curl_slist* list = curl_slist_append(nullptr, version.c_str());
-  list = curl_slist_append(list, "Accept-Encoding: identity; q=1");
+  struct curl_slist* list = m_libcurl->slistAppend(nullptr, version.c_str());
+  list = m_libcurl->slistAppend(list, "Accept-Encoding: identity; q=1");
   // The declared length is the body actually sent: none means 0.
   std::string length =
       "Content-length: " + std::to_string(m_postData != nullptr ? m_postDataLength : 0u);
   if (m_contentType != nullptr) {
-    list = curl_slist_append(list, (std::string("Content-type: ") + m_contentType.get()).c_str());
-    list = curl_slist_append(list, length.c_str());
+    list = m_libcurl->slistAppend(list, (std::string("Content-type: ") + m_contentType.get()).c_str());
+    list = m_libcurl->slistAppend(list, length.c_str());
   } else if (m_postData != nullptr && m_isAMF) {
-    list = curl_slist_append(list, "Content-type: application/x-amf");
+    list = m_libcurl->slistAppend(list, "Content-type: application/x-amf");
   } else if (m_postData != nullptr) {
-    list = curl_slist_append(list, "Content-type: application/x-www-form-urlencoded");
-    list = curl_slist_append(list, length.c_str());
+    list = m_libcurl->slistAppend(list, "Content-type: application/x-www-form-urlencoded");
+    list = m_libcurl->slistAppend(list, length.c_str());
   }
   return list;
 }
 
 void TransferOptions::ApplyRequest(CURL* curl, const char* url) {
-  curl_easy_setopt(curl, CURLOPT_REFERER, url);  // the request names itself as referrer
-  curl_easy_setopt(curl, CURLOPT_URL, url);
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+  m_libcurl->easySetopt(curl, CURLOPT_REFERER, url);  // the request names itself as referrer
+  m_libcurl->easySetopt(curl, CURLOPT_URL, url);
+  m_libcurl->easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  m_libcurl->easySetopt(curl, CURLOPT_USERAGENT, kUserAgent);
   if (m_postData != nullptr) {
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, m_postData.get());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(m_postDataLength));
+    m_libcurl->easySetopt(curl, CURLOPT_POST, 1L);
+    m_libcurl->easySetopt(curl, CURLOPT_POSTFIELDS, m_postData.get());
+    m_libcurl->easySetopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(m_postDataLength));
   }
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, m_headerList);
+  m_libcurl->easySetopt(curl, CURLOPT_HTTPHEADER, m_headerList);
   std::string caFile = vz::settings::Get("VZ_CA_FILE");
-  if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+  if (!caFile.empty()) m_libcurl->easySetopt(curl, CURLOPT_CAINFO, caFile.c_str());
 }
 
 void TransferOptions::ApplyCallbacks(CURL* curl, const TransferCallbacks& callbacks) {
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, callbacks.body);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, callbacks.user);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, callbacks.header);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, callbacks.user);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, callbacks.progress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, callbacks.user);
-  curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, callbacks.connected);
-  curl_easy_setopt(curl, CURLOPT_PREREQDATA, callbacks.user);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  m_libcurl->easySetopt(curl, CURLOPT_WRITEFUNCTION, callbacks.body);
+  m_libcurl->easySetopt(curl, CURLOPT_WRITEDATA, callbacks.user);
+  m_libcurl->easySetopt(curl, CURLOPT_HEADERFUNCTION, callbacks.header);
+  m_libcurl->easySetopt(curl, CURLOPT_HEADERDATA, callbacks.user);
+  m_libcurl->easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+  m_libcurl->easySetopt(curl, CURLOPT_XFERINFOFUNCTION, callbacks.progress);
+  m_libcurl->easySetopt(curl, CURLOPT_XFERINFODATA, callbacks.user);
+  m_libcurl->easySetopt(curl, CURLOPT_PREREQFUNCTION, callbacks.connected);
+  m_libcurl->easySetopt(curl, CURLOPT_PREREQDATA, callbacks.user);
+  m_libcurl->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
 }
 
 void TransferOptions::ApplyLimits(CURL* curl, long long maxBytes) {
   // Larger reads mean fewer write callbacks, each of which takes the lock.
-  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, vz::settings::GetInt("VZ_LOW_SPEED_TIME", 60));
+  m_libcurl->easySetopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+  m_libcurl->easySetopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  m_libcurl->easySetopt(curl, CURLOPT_LOW_SPEED_TIME, vz::settings::GetInt("VZ_LOW_SPEED_TIME", 60));
   // Without a connect limit a listener that never completes the handshake
   // holds the stream for libcurl's default of 300 s.
   long connectTimeout = vz::settings::GetInt("VZ_CONNECT_TIMEOUT", kDefaultConnectTimeout);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connectTimeout > 0 ? connectTimeout : kDefaultConnectTimeout);
+  m_libcurl->easySetopt(curl, CURLOPT_CONNECTTIMEOUT, connectTimeout > 0 ? connectTimeout : kDefaultConnectTimeout);
   // An announced length past the ceiling fails before any body arrives; the
   // write callback holds the line for bodies of unknown length.
-  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
+  m_libcurl->easySetopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
   // Redirects stay within the three schemes and end after a fixed number,
   // so a loop fails the stream instead of running for ever.
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp");
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+  m_libcurl->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+  m_libcurl->easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp");
+  m_libcurl->easySetopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
 }
 
 }  // namespace vz

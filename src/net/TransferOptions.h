@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "net/CurlLibrary.h"
 #include "vorazaduz/Streams.h"
 
 namespace vz {
@@ -31,18 +32,18 @@ class TransferOptions {
   // bytes).
   void BuildURL(const char* path, char* url) const;
   bool IsFtp() const;
-  // Sets every option of one attempt at `url`. The request header list it
-  // makes is kept until ReleaseHeaders, after the attempt. libcurl writes its
-  // error text into `errorText` (CURL_ERROR_SIZE bytes).
-  void Apply(CURL* curl, const char* url, const TransferCallbacks& callbacks, long long maxBytes,
-             char* errorText);
+  // Sets every option of one attempt at `url` through `libcurl`. The request
+  // header list it makes is kept until ReleaseHeaders, after the attempt.
+  // libcurl writes its error text into `errorText` (CURL_ERROR_SIZE bytes).
+  void Apply(const CurlLibrary& libcurl, CURL* curl, const char* url, const TransferCallbacks& callbacks,
+             long long maxBytes, char* errorText);
   void ReleaseHeaders();
 
  private:
   struct curl_slist* BuildHeaderList() const;
   void ApplyRequest(CURL* curl, const char* url);
-  static void ApplyCallbacks(CURL* curl, const TransferCallbacks& callbacks);
-  static void ApplyLimits(CURL* curl, long long maxBytes);
+  void ApplyCallbacks(CURL* curl, const TransferCallbacks& callbacks);
+  void ApplyLimits(CURL* curl, long long maxBytes);
 
   std::unique_ptr<char[]> m_scheme;
   std::unique_ptr<char[]> m_host;  // percent escapes decoded
@@ -52,6 +53,7 @@ class TransferOptions {
   std::unique_ptr<char[]> m_version;
   std::unique_ptr<char[]> m_contentType;
   bool m_isAMF;
+  const CurlLibrary* m_libcurl = nullptr;  // the one of the last Apply
   struct curl_slist* m_headerList = nullptr;  // one attempt's
 };
 

@@ -26,6 +26,7 @@ const Setting kSettings[] = {
     {"VZ_CA_FILE", "", "extra CA bundle that HTTPS streams trust besides the system's"},
     {"VZ_LOW_SPEED_TIME", "60", "seconds below 1 byte/s after which a stream transfer times out"},
     {"VZ_CONNECT_TIMEOUT", "30", "seconds a stream may take to resolve its host and connect"},
+    {"VZ_CURL_LIBRARY", "libcurl.so.4", "libcurl's run-time library, loaded at the first network stream"},
     {"VZ_STREAM_MAX_BYTES", "536870912", "largest body one stream may hold in memory"},
     {"VZ_IMAGE_MAX_MEMORY", "268435456", "largest working memory one image decode may use"},
     {"VZ_GLYPH_CACHE_BYTES", "4194304", "memory budget of the rendered-glyph cache"},

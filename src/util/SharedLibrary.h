@@ -1,7 +1,7 @@
 #pragma once
 // A library opened with dlopen and closed when the object goes. The one place
-// the library loads code at run time: decoder libraries of the engine's sound
-// and video.
+// the library loads code at run time: libcurl, and decoder libraries of the
+// engine's sound and video.
 #include <string>
 
 namespace vz {
