@@ -24,6 +24,10 @@ void CopyFrames(const CWaveEntry& wave, uint64_t from, uint64_t count, short* de
   for (uint64_t i = 0; i < count; ++i) destination[i] = short((int(bytes[i]) - 128) * 256);
 }
 
+// The resampler is driven this many output frames at a time, so that the
+// source frames it reads at once fit a small window.
+constexpr uint64_t kResampleChunk = 4096;
+
 inline short Scale(short sample, double factor) { return short(int(sample * factor)); }
 
 // Scale() over a run with one factor of at most 1, four samples at a time
@@ -69,8 +73,7 @@ NoteSound::NoteSound(const NotePlan& plan, std::shared_ptr<const ReadOnlyMapping
       m_audibleRelease(plan.articulated ? AudibleRelease(plan.envelope, plan.g) : 0),
       m_tail(0),
       m_resampler(plan.ratio, plan.need, plan.total),
-      m_outputCapacity(0),
-      m_sourceCapacity(0) {}
+      m_outputCapacity(0) {}
 
 bool NoteSound::Reserve(MidiBuffer<short>* buffer, uint64_t* capacity, uint64_t frames) {
   if (frames <= *capacity) return true;
@@ -83,17 +86,17 @@ bool NoteSound::Reserve(MidiBuffer<short>* buffer, uint64_t* capacity, uint64_t 
 }
 
 uint64_t NoteSound::SourceBound(uint64_t outputFrames) const {
-  // The resampler reads, for one run of output positions, the frames that
-  // land on them (or that they take) and one on each side: at most this
-  // many, with room for rounding.
+  // For a run of output positions the resampler reads the frames that land
+  // on them (or that they take) and one on each side: at most this many,
+  // with room for rounding.
   double frames = double(outputFrames + 2) / m_plan.ratio + 4;
   return frames >= double(m_plan.need) ? m_plan.need : uint64_t(frames);
 }
 
 bool NoteSound::Start(uint64_t rangeFrames) {
-  if (!Reserve(&m_output, &m_outputCapacity, rangeFrames) ||
-      !Reserve(&m_source, &m_sourceCapacity, SourceBound(rangeFrames)))
-    return false;
+  uint64_t sourceBytes = SourceBound(kResampleChunk) * 2;
+  m_source.reset(sourceBytes <= 0x7FFFFFFF ? static_cast<short*>(MIDI_Malloc(int(sourceBytes))) : nullptr);
+  if (m_source == nullptr || !Reserve(&m_output, &m_outputCapacity, rangeFrames)) return false;
   return GenerateRelease();
 }
 
@@ -101,14 +104,12 @@ bool NoteSound::GenerateRelease() {
   if (m_audibleRelease == 0) return true;
   uint64_t bytes = m_audibleRelease * 2;
   m_release.reset(bytes <= 0x7FFFFFFF ? static_cast<short*>(MIDI_Malloc(int(bytes))) : nullptr);
-  if (m_release == nullptr || !Reserve(&m_source, &m_sourceCapacity, SourceBound(m_audibleRelease)))
-    return false;
+  if (m_release == nullptr) return false;
   // A resampler of its own, moved on to the note-off: the sustained part
   // goes on from where rendering left it.
   NoteResampler release(m_plan.ratio, m_plan.need, m_plan.total);
   short* samples = m_release.get();
-  uint64_t reached = release.Fill(*this, samples, m_sustainedEnd, m_sustainedEnd + m_audibleRelease);
-  std::fill(samples + (reached - m_sustainedEnd), samples + m_audibleRelease, short(0));
+  Resample(&release, samples, m_sustainedEnd, m_sustainedEnd + m_audibleRelease);
   // The release starts again from the level at note-off, whatever level
   // the note had reached; past its audible part it is never played.
   ForEachAudibleReleaseRun(m_plan.envelope, m_plan.g, [&](uint64_t from, uint64_t to, double factor) {
@@ -122,32 +123,34 @@ bool NoteSound::GenerateRelease() {
 const short* NoteSound::Samples(uint64_t from, uint64_t to) {
   if (from >= m_sustainedEnd && to - m_sustainedEnd <= m_audibleRelease)
     return m_release.get() + (from - m_sustainedEnd);
-  if (!Reserve(&m_output, &m_outputCapacity, to - from) || !Render(m_output.get(), from, to))
-    return nullptr;
+  if (!Reserve(&m_output, &m_outputCapacity, to - from)) return nullptr;
+  Render(m_output.get(), from, to);
   return m_output.get();
 }
 
-bool NoteSound::Render(short* out, uint64_t from, uint64_t to) {
+void NoteSound::Render(short* out, uint64_t from, uint64_t to) {
   uint64_t sustainedTo = std::min(to, m_sustainedEnd);
   if (from < sustainedTo) {
-    if (!Reserve(&m_source, &m_sourceCapacity, SourceBound(sustainedTo - from))) return false;
-    RenderSustained(out, from, sustainedTo);
+    Resample(&m_resampler, out, from, sustainedTo);
+    Shape(out, from, sustainedTo);
   }
   uint64_t releaseFrom = std::max(from, m_sustainedEnd);
-  if (releaseFrom >= to) return true;
+  if (releaseFrom >= to) return;
   uint64_t first = releaseFrom - m_sustainedEnd, count = to - releaseFrom;
   uint64_t copied = first < m_audibleRelease ? std::min(count, m_audibleRelease - first) : 0;
   short* target = out + (releaseFrom - from);
   if (copied != 0) std::memcpy(target, m_release.get() + first, size_t(copied) * 2);
   std::fill(target + copied, target + count, short(0));
-  return true;
 }
 
-void NoteSound::RenderSustained(short* out, uint64_t from, uint64_t to) {
-  uint64_t reached = m_resampler.Fill(*this, out, from, to);
-  // Up-sampling may reach no source frame at the last positions: silence.
-  std::fill(out + (reached - from), out + (to - from), short(0));
-  Shape(out, from, to);
+void NoteSound::Resample(NoteResampler* resampler, short* out, uint64_t from, uint64_t to) {
+  for (uint64_t at = from; at < to;) {
+    uint64_t end = std::min(to, at + kResampleChunk);
+    uint64_t reached = resampler->Fill(*this, out + (at - from), at, end);
+    // Up-sampling may reach no source frame at the last positions: silence.
+    std::fill(out + (reached - from), out + (end - from), short(0));
+    at = end;
+  }
 }
 
 void NoteSound::Shape(short* out, uint64_t from, uint64_t to) const {
@@ -190,7 +193,7 @@ void NoteSound::Shape(short* out, uint64_t from, uint64_t to) const {
 }
 
 const short* NoteSound::Frames(uint64_t from, uint64_t count) {
-  // Every caller has reserved SourceBound() frames for the range it renders.
+  // The window holds the frames of kResampleChunk output frames.
   CopySource(from, count, m_source.get());
   return m_source.get();
 }

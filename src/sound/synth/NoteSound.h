@@ -30,16 +30,17 @@ class NoteSound : private NoteResampler::Source {
   // Samples [from, to) of the sound (sample k sounds k frames after the
   // note's start), valid until the next call; null when memory is short.
   const short* Samples(uint64_t from, uint64_t to);
-  // Writes samples [from, to) to out; false when memory is short.
-  bool Render(short* out, uint64_t from, uint64_t to);
+  // Writes samples [from, to) to out.
+  void Render(short* out, uint64_t from, uint64_t to);
 
  private:
   const short* Frames(uint64_t from, uint64_t count) override;
   // Source frames [from, from + count) of the wave with its loop repeated
   // or skipped as the note's length asks.
   void CopySource(uint64_t from, uint64_t count, short* out) const;
-  // The sound before its release (the whole sound without an envelope).
-  void RenderSustained(short* out, uint64_t from, uint64_t to);
+  // Output frames [from, to) of `resampler` into out, silence where no
+  // source frame reaches.
+  void Resample(NoteResampler* resampler, short* out, uint64_t from, uint64_t to);
   void Shape(short* out, uint64_t from, uint64_t to) const;
   bool GenerateRelease();
   bool Reserve(MidiBuffer<short>* buffer, uint64_t* capacity, uint64_t frames);
@@ -55,8 +56,7 @@ class NoteSound : private NoteResampler::Source {
   MidiBuffer<short> m_release;  // m_audibleRelease samples from m_sustainedEnd
   MidiBuffer<short> m_output;
   uint64_t m_outputCapacity;
-  MidiBuffer<short> m_source;   // source frames read by the resampler
-  uint64_t m_sourceCapacity;
+  MidiBuffer<short> m_source;   // the source frames the resampler reads at once
 };
 
 }  // namespace vz

@@ -151,7 +151,8 @@ MidiBuffer<short> SampleGenerator::Generate(const CWaveEntry* wave, const CSampl
   if (block == nullptr) return nullptr;
   // The caller keeps the set attached while the block is built.
   NoteSound sound(plan, nullptr);
-  if (!sound.Start(0) || !sound.Render(block.get(), 0, plan.total)) return nullptr;
+  if (!sound.Start(0)) return nullptr;
+  sound.Render(block.get(), 0, plan.total);
   *extra = static_cast<unsigned long>(sound.Tail());
   return block;
 }
