@@ -24,8 +24,9 @@ void CopyFrames(const CWaveEntry& wave, uint64_t from, uint64_t count, short* de
   for (uint64_t i = 0; i < count; ++i) destination[i] = short((int(bytes[i]) - 128) * 256);
 }
 
-// The resampler is driven this many output frames at a time, so that the
-// source frames it reads at once fit a small window.
+// The resampler is driven in steps of at most this many output frames, and
+// of about as many source frames, so that the frames it reads at once fit a
+// small window.
 constexpr uint64_t kResampleChunk = 4096;
 
 inline short Scale(short sample, double factor) { return short(int(sample * factor)); }
@@ -73,6 +74,8 @@ NoteSound::NoteSound(const NotePlan& plan, std::shared_ptr<const ReadOnlyMapping
       m_audibleRelease(plan.articulated ? AudibleRelease(plan.envelope, plan.g) : 0),
       m_tail(0),
       m_resampler(plan.ratio, plan.need, plan.total),
+      m_chunk(plan.ratio >= 1 ? kResampleChunk
+                              : std::max<uint64_t>(1, uint64_t(double(kResampleChunk) * plan.ratio))),
       m_outputCapacity(0) {}
 
 bool NoteSound::Reserve(MidiBuffer<short>* buffer, uint64_t* capacity, uint64_t frames) {
@@ -94,7 +97,7 @@ uint64_t NoteSound::SourceBound(uint64_t outputFrames) const {
 }
 
 bool NoteSound::Start(uint64_t rangeFrames) {
-  uint64_t sourceBytes = SourceBound(kResampleChunk) * 2;
+  uint64_t sourceBytes = SourceBound(m_chunk) * 2;
   m_source.reset(sourceBytes <= 0x7FFFFFFF ? static_cast<short*>(MIDI_Malloc(int(sourceBytes))) : nullptr);
   if (m_source == nullptr || !Reserve(&m_output, &m_outputCapacity, rangeFrames)) return false;
   return GenerateRelease();
@@ -145,7 +148,7 @@ void NoteSound::Render(short* out, uint64_t from, uint64_t to) {
 
 void NoteSound::Resample(NoteResampler* resampler, short* out, uint64_t from, uint64_t to) {
   for (uint64_t at = from; at < to;) {
-    uint64_t end = std::min(to, at + kResampleChunk);
+    uint64_t end = std::min(to, at + m_chunk);
     uint64_t reached = resampler->Fill(*this, out + (at - from), at, end);
     // Up-sampling may reach no source frame at the last positions: silence.
     std::fill(out + (reached - from), out + (end - from), short(0));
@@ -193,7 +196,7 @@ void NoteSound::Shape(short* out, uint64_t from, uint64_t to) const {
 }
 
 const short* NoteSound::Frames(uint64_t from, uint64_t count) {
-  // The window holds the frames of kResampleChunk output frames.
+  // The window holds the frames of m_chunk output frames.
   CopySource(from, count, m_source.get());
   return m_source.get();
 }

@@ -53,6 +53,7 @@ class NoteSound : private NoteResampler::Source {
   uint64_t m_audibleRelease;  // release samples before its inaudible end
   uint64_t m_tail;
   NoteResampler m_resampler;
+  uint64_t m_chunk;  // output frames resampled at a time
   MidiBuffer<short> m_release;  // m_audibleRelease samples from m_sustainedEnd
   MidiBuffer<short> m_output;
   uint64_t m_outputCapacity;
