@@ -196,58 +196,54 @@ void NoteSound::Shape(short* out, uint64_t from, uint64_t to) const {
 }
 
 const short* NoteSound::Frames(uint64_t from, uint64_t count) {
-  // The window holds the frames of m_chunk output frames.
-  CopySource(from, count, m_source.get());
-  return m_source.get();
-}
-
-void NoteSound::CopySource(uint64_t from, uint64_t count, short* out) const {
+  // 16-bit frames that follow each other in the wave are read where they
+  // lie, when they are aligned as samples.
   const CWaveEntry& wave = m_plan.wave;
-  const uint64_t n = wave.m_frames, need = m_plan.need;
-  const Loop& loop = m_plan.loop;
-  const uint64_t s = loop.start, e = loop.start + loop.length;
+  Stretch first = Locate(from);
+  if (wave.m_bitsPerSample == 16 && !first.silent && first.length >= count) {
+    const unsigned char* at = wave.m_samples + 2 * first.waveFrame;
+    if (reinterpret_cast<uintptr_t>(at) % alignof(short) == 0) return reinterpret_cast<const short*>(at);
+  }
+  // Otherwise they are copied to the window, which holds the frames of
+  // m_chunk output frames.
+  short* out = m_source.get();
   while (count > 0) {
-    // The wave frame that source frame `from` is, and how many follow it
-    // in order; none: silence after an unlooped wave.
-    uint64_t waveFrame = 0, run = 0;
-    bool silent = false;
-    if (loop.length == 0) {
-      uint64_t copied = std::min(n, need);
-      silent = from >= copied;
-      waveFrame = from;
-      run = silent ? need - from : copied - from;
-    } else if (n < need) {
-      // The head, the loop body again and again, then the frames after the
-      // loop's end at the very end.
-      uint64_t tailStart = need - (n - e);
-      if (from < s) {
-        waveFrame = from;
-        run = s - from;
-      } else if (from >= tailStart) {
-        waveFrame = e + (from - tailStart);
-        run = need - from;
-      } else {
-        uint64_t into = (from - s) % loop.length;
-        waveFrame = s + into;
-        run = std::min(loop.length - into, tailStart - from);
-      }
-    } else {
-      // The head, then the loop body skipped: the rest from its end, or so
-      // that the copy ends at the wave's end.
-      uint64_t head = std::min(s, need), rest = need - head;
-      uint64_t resume = n - e >= rest ? e : n - rest;
-      waveFrame = from < head ? from : resume + (from - head);
-      run = from < head ? head - from : need - from;
-    }
-    run = std::min(run, count);
-    if (silent)
+    Stretch stretch = Locate(from);
+    uint64_t run = std::min(stretch.length, count);
+    if (stretch.silent)
       std::fill(out, out + run, short(0));
     else
-      CopyFrames(wave, waveFrame, run, out);
+      CopyFrames(wave, stretch.waveFrame, run, out);
     out += run;
     from += run;
     count -= run;
   }
+  return m_source.get();
+}
+
+NoteSound::Stretch NoteSound::Locate(uint64_t from) const {
+  const uint64_t n = m_plan.wave.m_frames, need = m_plan.need;
+  const Loop& loop = m_plan.loop;
+  const uint64_t s = loop.start, e = loop.start + loop.length;
+  if (loop.length == 0) {
+    uint64_t played = std::min(n, need);
+    return from >= played ? Stretch{0, need - from, true} : Stretch{from, played - from, false};
+  }
+  if (n < need) {
+    // The head, the loop body again and again, then the frames after the
+    // loop's end at the very end.
+    uint64_t tailStart = need - (n - e);
+    if (from < s) return {from, s - from, false};
+    if (from >= tailStart) return {e + (from - tailStart), need - from, false};
+    uint64_t into = (from - s) % loop.length;
+    return {s + into, std::min(loop.length - into, tailStart - from), false};
+  }
+  // The head, then the loop body skipped: the rest from its end, or so that
+  // the frames end at the wave's end.
+  uint64_t head = std::min(s, need), rest = need - head;
+  uint64_t resume = n - e >= rest ? e : n - rest;
+  if (from < head) return {from, head - from, false};
+  return {resume + (from - head), need - from, false};
 }
 
 }  // namespace vz

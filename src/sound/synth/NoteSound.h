@@ -34,10 +34,16 @@ class NoteSound : private NoteResampler::Source {
   void Render(short* out, uint64_t from, uint64_t to);
 
  private:
+  // Source frames of the wave with its loop repeated or skipped as the
+  // note's length asks.
   const short* Frames(uint64_t from, uint64_t count) override;
-  // Source frames [from, from + count) of the wave with its loop repeated
-  // or skipped as the note's length asks.
-  void CopySource(uint64_t from, uint64_t count, short* out) const;
+  // Where source frame `from` lies in the wave, and how many frames follow
+  // it there in order; silent: past the end of an unlooped wave.
+  struct Stretch {
+    uint64_t waveFrame, length;
+    bool silent;
+  };
+  Stretch Locate(uint64_t from) const;
   // Output frames [from, to) of `resampler` into out, silence where no
   // source frame reaches.
   void Resample(NoteResampler* resampler, short* out, uint64_t from, uint64_t to);
