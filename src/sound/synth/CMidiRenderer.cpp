@@ -132,13 +132,14 @@ int CMidiRenderer::Mix(short* destination, unsigned long start, unsigned long en
   unsigned long from = std::max<unsigned long>(start, note->Start());
   unsigned long to = std::min<unsigned long>(end, note->Stop());
   if (from == to) return 0;
-  const short* block = note->GetBuffer(m_patches);
-  if (block == nullptr) return 1;
-  // Building the block may have extended the stop by the release tail; the
+  if (!note->Prepare(m_patches, end - start)) return 1;
+  // Beginning the sound may have extended the stop by the release tail; the
   // tail plays from this range on, so it has no gap where it begins.
   to = std::min<unsigned long>(end, note->Stop());
   if (from >= to) return 1;
-  AddSaturated(destination + (from - start), block + (from - note->Start()), to - from);
+  const short* samples = note->Samples(from, to);
+  if (samples == nullptr) return 1;
+  AddSaturated(destination + (from - start), samples, to - from);
   return 1;
 }
 

@@ -34,23 +34,30 @@ bool CNote::IsIncluded(unsigned long start, unsigned long end, unsigned char fil
   return m_start <= end && start <= m_stop;
 }
 
-short* CNote::GetBuffer(CPatchManager& patches) {
-  if (m_block == nullptr) GenerateTone(patches);
-  return m_block.get();
+bool CNote::Prepare(CPatchManager& patches, unsigned long rangeFrames) {
+  if (!Sounding()) GenerateTone(patches, rangeFrames);
+  return Sounding();
 }
 
-void CNote::GenerateTone(CPatchManager& patches) {
+const short* CNote::Samples(unsigned long from, unsigned long to) {
+  if (m_block != nullptr) return m_block.get() + (from - m_start);
+  return m_sound != nullptr ? m_sound->Samples(from - m_start, to - m_start) : nullptr;
+}
+
+void CNote::GenerateTone(CPatchManager& patches, unsigned long rangeFrames) {
   uint32_t frames = m_stop - m_start;
   if (m_stop <= m_start) return;  // stopped at its start: nothing sounds
   if (frames > kMaxNoteFrames) {
     frames = kMaxNoteFrames;
     m_stop = m_start + frames;
   }
-  unsigned long extra = 0;
-  m_block = patches.GetPatch(m_bankKey, m_program, m_key, m_velocity, m_volume, m_drum, frames, &extra);
-  if (m_block == nullptr) return;
+  std::unique_ptr<NoteSound> sound =
+      patches.BeginNote(m_bankKey, m_program, m_key, m_velocity, m_volume, m_drum, frames);
+  // Refused while memory is short: silent for now, tried again next range.
+  if (sound == nullptr || !sound->Start(rangeFrames)) return;
+  m_sound = std::move(sound);
   // The release tail sounds on after the nominal stop.
-  uint64_t stop = uint64_t(m_stop) + extra;
+  uint64_t stop = uint64_t(m_stop) + m_sound->Tail();
   m_stop = stop > 4294967295u ? 4294967295u : uint32_t(stop);
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // One note of a melody with fixed start and stop sample times (22050 Hz).
-// Its sound is built once, as a whole block, the first time it is rendered.
+// Its sound is generated as rendering reaches it, one range at a time.
 #include <cstdint>
+#include <memory>
 
 #include "sound/synth/MidiMemory.h"
+#include "sound/synth/NoteSound.h"
 
 namespace vz {
 
@@ -29,13 +31,19 @@ class CNote {
   // (255: every channel); marks the note finished once the range is past it.
   bool IsIncluded(unsigned long start, unsigned long end, unsigned char filter);
   bool Finished() const { return m_finished != 0; }
-  // The note's PCM (sample k sounds at time start + k), built from
-  // `patches` on first use; null when the note is silent.
-  short* GetBuffer(CPatchManager& patches);
-  // The block built so far (null before the first GetBuffer), and a block
-  // built elsewhere to play instead.
-  short* Block() const { return m_block.get(); }
+  // Begins the note's sound from `patches` on first use, with room for
+  // ranges of `rangeFrames`; its release tail then extends the stop. False
+  // when the note is silent.
+  bool Prepare(CPatchManager& patches, unsigned long rangeFrames);
+  // The note's PCM for times [from, to), inside [start, stop), valid until
+  // the next call; null when the note is silent there.
+  const short* Samples(unsigned long from, unsigned long to);
+  // Whether the note's sound has begun (or a block was given).
+  bool Sounding() const { return m_block != nullptr || m_sound != nullptr; }
+  // A block built elsewhere to play instead (sample k sounds at time
+  // start + k), and that block.
   void SetBlock(MidiBuffer<short> block) { m_block = std::move(block); }
+  short* Block() const { return m_block.get(); }
 
   uint32_t Start() const { return m_start; }
   uint32_t Stop() const { return m_stop; }
@@ -48,12 +56,13 @@ class CNote {
   unsigned char Drum() const { return m_drum; }
 
  private:
-  void GenerateTone(CPatchManager& patches);
+  void GenerateTone(CPatchManager& patches, unsigned long rangeFrames);
 
   uint32_t m_start;
   uint32_t m_stop;
   unsigned char m_key;
   MidiBuffer<short> m_block;
+  std::unique_ptr<NoteSound> m_sound;
   unsigned char m_velocity;
   unsigned char m_releaseVelocity;
   unsigned char m_volume;

@@ -58,17 +58,19 @@ int CPatchManager::OpenPatchsetFile() {
   std::lock_guard<std::mutex> hold(m_lock);
   DetachImage();
   std::string path = PatchsetPath();
-  if (!m_image.Map(path)) {
+  m_image = std::make_shared<ReadOnlyMapping>();
+  if (!m_image->Map(path)) {
+    m_image.reset();
     androidLog("melody instruments: cannot read %s, notes are silent", path.c_str());
     return 0;
   }
-  m_imageStart = m_image.Data();
-  m_imageEnd = m_image.End();
+  m_imageStart = m_image->Data();
+  m_imageEnd = m_image->End();
   if (!PreloadInstruments() || !PreloadSamples())
     androidLog("melody instruments: %s is not a DLS file, notes are silent", path.c_str());
   else
     ReportUnmappableSet(path);
-  m_image.ForgetResidentPages();
+  m_image->ForgetResidentPages();
   return 1;
 }
 
@@ -105,7 +107,8 @@ void CPatchManager::DetachImage() {
   m_instruments.Clear();
   m_waveTable.reset();
   m_waveCount = 0;
-  m_image.Unmap();
+  // Notes still sounding hold the mapping; it goes with the last of them.
+  m_image.reset();
   m_imageStart = nullptr;
   m_imageEnd = nullptr;
 }
@@ -122,7 +125,7 @@ void CPatchManager::ForgetPagesNowAndThen(uint32_t waves) {
   // Indexing touches a page at every wave's header, and the system maps the
   // pages around each one too: a hundred MiB of a large set, of which a
   // melody reads a few waves.
-  if (waves % 128 == 0) m_image.ForgetResidentPages();
+  if (waves % 128 == 0) m_image->ForgetResidentPages();
 }
 
 int CPatchManager::PreloadSamples() {
@@ -203,6 +206,16 @@ MidiBuffer<short> CPatchManager::GetSamples(CSampleInfo* info, unsigned char pro
                                             unsigned char volume, unsigned long frames,
                                             unsigned long* extra) {
   return m_generator.Generate(Wave(info->m_waveIndex), *info, key, velocity, volume, frames, extra);
+}
+
+std::unique_ptr<NoteSound> CPatchManager::BeginNote(unsigned short bankKey, unsigned char program,
+                                                    unsigned char key, unsigned char velocity,
+                                                    unsigned char volume, unsigned char drum,
+                                                    unsigned long frames) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  CSampleInfo info;
+  if (!LookUp(bankKey, program, key, velocity, drum, &info)) return nullptr;
+  return m_generator.Begin(Wave(info.m_waveIndex), info, key, velocity, volume, frames, m_image);
 }
 
 CNoteShape CPatchManager::NoteShape(unsigned short bankKey, unsigned char program,

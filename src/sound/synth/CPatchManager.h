@@ -4,6 +4,7 @@
 // A note's block is built by the sample generator from the region of the
 // instrument that covers the note.
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -50,6 +51,12 @@ class CPatchManager {
   MidiBuffer<short> GetSamples(CSampleInfo* info, unsigned char program, unsigned char key,
                                unsigned char velocity, unsigned char volume, unsigned long frames,
                                unsigned long* extra);
+  // The same note's sound, to be generated as rendering reaches it; null
+  // when the note is silent. Takes the lock. The sound keeps the set's file
+  // mapped for as long as it lives, even if the set is detached meanwhile.
+  std::unique_ptr<NoteSound> BeginNote(unsigned short bankKey, unsigned char program,
+                                       unsigned char key, unsigned char velocity,
+                                       unsigned char volume, unsigned char drum, unsigned long frames);
   // The shape of the note GetPatch would build for these arguments, without
   // building it. Takes the lock.
   CNoteShape NoteShape(unsigned short bankKey, unsigned char program, unsigned char key,
@@ -83,7 +90,9 @@ class CPatchManager {
   // the wave pool leaves resident small.
   void ForgetPagesNowAndThen(uint32_t waves);
 
-  ReadOnlyMapping m_image;  // the set's file; waves are read in place
+  // The set's file; waves are read in place, by notes still sounding after
+  // the set is detached too.
+  std::shared_ptr<ReadOnlyMapping> m_image;
   const unsigned char* m_imageStart;  // null: no set attached
   const unsigned char* m_imageEnd;
   InstrumentBanks m_instruments;

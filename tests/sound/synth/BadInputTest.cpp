@@ -93,7 +93,7 @@ void AttachLoopedWave() {
 
 size_t BuiltNotes(const CMidiDecomp& decoder) {
   size_t built = 0;
-  for (const CNoteHolder& c : decoder.Renderer().Notes()) built += c.m_note->Block() != nullptr;
+  for (const CNoteHolder& c : decoder.Renderer().Notes()) built += c.m_note->Sounding();
   return built;
 }
 

@@ -3,9 +3,12 @@
 // envelope stages, the release tail and its trim.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "SynthFixtures.h"
+#include "sound/synth/CMidiRenderer.h"
 #include "sound/synth/CPatchManager.h"
 #include "sound/synth/MidiMemory.h"
 #include "sound/synth/NoteTables.h"
@@ -332,6 +335,61 @@ TEST_F(Generator, EnvelopeStagesAndReleaseTrim) {
   EXPECT_EQ(worked.size(), 44100u + 16073u);
   EXPECT_EQ(worked[1381], short(int(10000 * std::pow(10.0, -(1381 * 960 / 22050) / 200.0))));
   EXPECT_EQ(worked[1382], 5000);
+}
+
+// A note rendered range by range, whatever the ranges' sizes, is its block
+// sample for sample: resampling and shaping go on where the previous range
+// ended, across ranges shorter and longer than the resampler's steps.
+TEST_F(Generator, RangesOfAnySizeRenderTheBlock) {
+  struct Case {
+    const char* why;
+    unsigned char program, key;
+  } cases[] = {
+      {"unlooped, down-sampled", 0, 72},
+      {"44100 Hz wave: up-sampled", 1, 60},
+      {"looped, up-sampled", 2, 40},
+      {"8-bit wave", 3, 60},
+      {"attack, decay and release, up-sampled", 11, 50},
+      {"long attack, down-sampled", 12, 70},
+      {"key and velocity scaled envelope", 14, 64},
+  };
+  const unsigned long frames = 30000;
+  for (const Case& c : cases) {
+    unsigned long extra = 0;
+    MidiBuffer<short> whole = CPatchManager::GetInstance()->GetPatch(0, c.program, c.key, 100, 127, 0, frames, &extra);
+    ASSERT_NE(whole, nullptr) << c.why;
+    for (unsigned long range : {1ul, 7ul, 333ul, 4096ul, 5000ul, 20000ul}) {
+      SCOPED_TRACE(std::string(c.why) + ", ranges of " + std::to_string(range));
+      CMidiRenderer renderer(*CPatchManager::GetInstance());
+      auto note = std::make_unique<CNote>(c.key, 0, c.program, 0, 100, 127, 0, 0);
+      note->SetStopTime(frames);
+      renderer.AddNote(std::move(note));
+      std::vector<short> out(frames + extra + range, 0);
+      for (unsigned long at = 0; at + range <= out.size(); at += range)
+        renderer.Render(out.data() + at, at, at + range, 255);
+      for (unsigned long t = 0; t < frames + extra; ++t) ASSERT_EQ(out[t], whole[t]) << "sample " << t;
+      for (unsigned long t = frames + extra; t < out.size(); ++t) ASSERT_EQ(out[t], 0) << "sample " << t;
+    }
+  }
+}
+
+// A note that has begun keeps its wave when the set is detached while it
+// sounds: it plays on as it would have.
+TEST_F(Generator, SoundingNoteOutlivesTheSet) {
+  const unsigned long frames = 30000;
+  unsigned long extra = 0;
+  MidiBuffer<short> whole = CPatchManager::GetInstance()->GetPatch(0, 11, 50, 100, 127, 0, frames, &extra);
+  ASSERT_NE(whole, nullptr);
+  CMidiRenderer renderer(*CPatchManager::GetInstance());
+  auto note = std::make_unique<CNote>(50, 0, 11, 0, 100, 127, 0, 0);
+  note->SetStopTime(frames);
+  renderer.AddNote(std::move(note));
+  std::vector<short> out(frames + extra, 0);
+  renderer.Render(out.data(), 0, 4096, 255);
+  CPatchManager::GetInstance()->ClosePatchsetFile();
+  renderer.Render(out.data() + 4096, 4096, frames + extra, 255);
+  SetUp();
+  for (unsigned long t = 0; t < frames + extra; ++t) ASSERT_EQ(out[t], whole[t]) << "sample " << t;
 }
 
 }  // namespace

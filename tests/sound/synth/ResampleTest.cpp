@@ -3,9 +3,11 @@
 // adds the ratio (or its reciprocal) once per frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "sound/synth/NoteResampler.h"
 #include "sound/synth/Resample.h"
 
 namespace vz {
@@ -79,6 +81,54 @@ TEST(Resample, UpsampleReportsThePositionsReached) {
   EXPECT_EQ(Upsample(source.data(), out.data(), source.size(), out.size(), 0.5), 3u);
   EXPECT_EQ(out, (std::vector<short>{1, 3, 4, -7, -7, -7, -7, -7, -7, -7}));
   EXPECT_EQ(Upsample(source.data(), out.data(), 0, out.size(), 0.5), 0u);
+}
+
+// Range by range the resampler chooses the same frames as in one go: across
+// runs that span many ranges, after ranges it skips (reading none of their
+// frames) and after stepping back to an earlier range.
+TEST(Resample, RangesContinueWhereThePreviousEnded) {
+  struct Source : NoteResampler::Source {
+    const std::vector<short>* frames;
+    uint64_t read = 0;
+    const short* Frames(uint64_t from, uint64_t count) override {
+      read += count;
+      return frames->data() + from;
+    }
+  };
+  const double ratios[] = {0.8908987181403393, 1.122462048309373, 0.75 + 0x1p-40, 0.0012345, 37.5};
+  for (double ratio : ratios) {
+    SCOPED_TRACE(ratio);
+    const size_t outputs = ratio < 0.01 ? 2000 : 60000;
+    std::vector<short> frames(size_t(double(outputs) / ratio));
+    for (size_t i = 0; i < frames.size(); ++i) frames[i] = short(i * 7919u);
+    std::vector<short> expected = ByDoubleSum(frames, outputs, ratio);
+    Source source;
+    source.frames = &frames;
+    NoteResampler resampler(ratio, frames.size(), outputs);
+    std::vector<short> out(outputs, -1);
+    const size_t sizes[] = {1, 5, 4096, 777, 30000, 3};
+    size_t at = 0;
+    for (size_t step = 0; at < outputs; ++step) {
+      size_t end = std::min(outputs, at + sizes[step % 6]);
+      if (step == 3) {  // skipped
+        uint64_t before = source.read;
+        at = end;
+        end = std::min(outputs, at + 10);
+        resampler.Fill(source, out.data() + at, at, end);
+        EXPECT_LE(source.read - before, size_t(10 / std::min(ratio, 1.0)) + 4) << "the skipped range read";
+      } else {
+        resampler.Fill(source, out.data() + at, at, end);
+      }
+      at = end;
+    }
+    std::vector<short> again(100, -1);
+    resampler.Fill(source, again.data(), 1000, 1100);
+    for (size_t j = 0; j < 100; ++j) ASSERT_EQ(again[j], expected[1000 + j]) << "after stepping back, position " << 1000 + j;
+    for (size_t j = 0; j < outputs; ++j) {
+      bool skipped = j >= 4102 && j < 4879;
+      ASSERT_EQ(out[j], skipped ? -1 : expected[j]) << "position " << j;
+    }
+  }
 }
 
 }  // namespace
