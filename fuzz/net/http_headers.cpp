@@ -56,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   info.path = "/";
   {
     StreamNetRequest request(nullptr, &info, 1, &registry);
+    if (!request.LoadLibcurl()) std::abort();
     request.BeginHeaderBlock();
     FeedLines(request, block);
     if (request.Headers().count != kStreamHeaderCount) std::abort();

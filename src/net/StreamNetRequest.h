@@ -41,6 +41,11 @@ class StreamNetRequest : public StreamRequest {
   // The header lines collected so far in this attempt (lock held).
   const char* HeaderText() const { return m_headerText.c_str(); }
 
+  // Loads libcurl for the process; the worker does so at its first attempt,
+  // and the callbacks below need it. False, with the stream's error line
+  // logged, when it cannot be loaded.
+  bool LoadLibcurl();
+
   // libcurl callbacks; `request` is the StreamNetRequest.
   static size_t WriteHeader(void* data, size_t size, size_t count, void* request);
   static size_t StreamCallback(void* data, size_t size, size_t count, void* request);
@@ -62,9 +67,6 @@ class StreamNetRequest : public StreamRequest {
   Next OnResponseCode(long code, RunCounters& counters);
   Next OnTransferError(CURLcode result, RunCounters& counters, const char* url);
   bool RestartAfterTimeout(RunCounters& counters);
-  // Loads libcurl for the process at the worker's first attempt. False, with
-  // the stream's error line logged, when it cannot be loaded.
-  bool LoadLibcurl();
   void BuildURL(char* url);
   void EndHeaderBlock();
   // The stream fails with `code`, unless it was already delivered in full.
