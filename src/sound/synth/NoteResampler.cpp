@@ -27,6 +27,9 @@ void StepPositions(const RoundedRunningSum::Run& run, const short* source, uint6
   short* destination = out - outBase;
   uint64_t j = first;
   for (; j + kLanes <= stop; j += kLanes) {
+    // Unrolled, the lanes' counters stay in registers instead of making
+    // each step wait for the previous one's store.
+#pragma GCC unroll 4
     for (unsigned lane = 0; lane < kLanes; ++lane) {
       destination[j + lane] = source[k[lane]];
       // Without a branch: the carries follow no pattern a predictor learns.
