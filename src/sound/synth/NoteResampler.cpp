@@ -9,13 +9,14 @@ namespace {
 // Fills positions [first, stop) of one run with the last term k of the run
 // that lands at or before each position j: value + k × increment + half <
 // (j + 1) × 2^shift. Moving on by one position adds 2^shift, a whole
-// number of terms and a remainder carried along. Four positions are
-// stepped side by side, each by four positions at a time: one carried
-// remainder alone would make every position wait for the last one.
+// number of terms and a remainder carried along. Three positions are
+// stepped side by side, each by three positions at a time: one carried
+// remainder alone would make every position wait for the last one, and
+// with four the counters no longer fit the registers of x86-64.
 // source[0] is term `firstTerm` of the run, out[0] is position `outBase`.
 void StepPositions(const RoundedRunningSum::Run& run, const short* source, uint64_t firstTerm,
                    short* out, uint64_t outBase, uint64_t first, uint64_t stop) {
-  constexpr unsigned kLanes = 4;
+  constexpr unsigned kLanes = 3;
   const uint64_t unit = uint64_t(1) << run.shift, increment = run.increment;
   const uint64_t terms = (kLanes * unit) / increment, rest = (kLanes * unit) % increment;
   uint64_t k[kLanes], carried[kLanes];
@@ -29,7 +30,7 @@ void StepPositions(const RoundedRunningSum::Run& run, const short* source, uint6
   for (; j + kLanes <= stop; j += kLanes) {
     // Unrolled, the lanes' counters stay in registers instead of making
     // each step wait for the previous one's store.
-#pragma GCC unroll 4
+#pragma GCC unroll 3
     for (unsigned lane = 0; lane < kLanes; ++lane) {
       destination[j + lane] = source[k[lane]];
       // Without a branch: the carries follow no pattern a predictor learns.
