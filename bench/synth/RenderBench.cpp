@@ -5,8 +5,9 @@
 // The set is converted by sf2dls into a temporary file unless VZ_DLS names
 // one. Counters: realtime = seconds of music per second of wall time,
 // realtime_cpu = per second of processor time (the rendering thread's, or
-// fluidsynth's own), which a busy machine does not distort. The last lines
-// give the synthesizer's speed as a multiple of fluidsynth's.
+// fluidsynth's own), which a busy machine does not distort.
+// BM_SpeedAgainstFluidsynth gives the synthesizer's speed as a multiple of
+// fluidsynth's, from alternating pairs.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "../Spread.h"
 #include "harness/SoundFixtures.h"
 #include "sound/synth/CMidiDecomp.h"
 #include "sound/synth/CPatchManager.h"
@@ -45,12 +47,6 @@ int RunQuiet(const std::string& command) {
 
 double g_setLoadMs = 0;  // reading and indexing the instrument set, once per run
 
-// Seconds of music per second of wall and of processor time, by benchmark.
-struct Speed {
-  double wall = 0, cpu = 0;
-};
-Speed g_synth, g_fluidsynth;
-
 double ThreadCpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -68,13 +64,12 @@ double Elapsed(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-void Report(benchmark::State& state, double musicSeconds, double wall, double cpu, Speed* speed) {
+// Seconds of music per second of wall and of processor time.
+void Report(benchmark::State& state, double musicSeconds, double wall, double cpu) {
   double music = musicSeconds * double(state.iterations());
-  speed->wall = wall > 0 ? music / wall : 0;
-  speed->cpu = cpu > 0 ? music / cpu : 0;
   state.counters["music_s"] = musicSeconds;
-  state.counters["realtime"] = speed->wall;
-  state.counters["realtime_cpu"] = speed->cpu;
+  state.counters["realtime"] = wall > 0 ? music / wall : 0;
+  state.counters["realtime_cpu"] = cpu > 0 ? music / cpu : 0;
 }
 
 }  // namespace
@@ -107,53 +102,98 @@ std::vector<unsigned char> ReadSong(benchmark::State& state) {
                                     std::istreambuf_iterator<char>());
 }
 
+// Wall and processor seconds one rendering took, and the seconds of music
+// it made.
+struct Rendering {
+  double wall = -1, cpu = -1, music = 0;
+};
+
+Rendering RenderSong(const std::vector<unsigned char>& song, int64_t* checksum) {
+  static std::vector<short> block(4096);
+  Rendering r;
+  auto start = std::chrono::steady_clock::now();
+  double cpuStart = ThreadCpuSeconds();
+  CMidiDecomp decoder(*CPatchManager::GetInstance());
+  CSound sound{0, song.data(), uint32_t(song.size())};
+  decoder.Setup(&sound, false);
+  for (uint32_t done = 0; done < sound.m_totalFrames; done += 4096) {
+    decoder.Decompress(block.data(), 4096);
+    *checksum += block[0];
+  }
+  r.cpu = ThreadCpuSeconds() - cpuStart;
+  r.wall = Elapsed(start);
+  r.music = sound.m_totalFrames / 22050.0;
+  return r;
+}
+
+bool FluidsynthThere() {
+  return Exists(kSong) && Exists(VZ_SF2_SOURCE) && RunQuiet("fluidsynth --version") == 0;
+}
+
+// fluidsynth rendering the song from the SoundFont to a WAV file, its whole
+// process; music 0 when it failed.
+Rendering RenderWithFluidsynth() {
+  std::string out = TempDir() + "/vz-bench-fluidsynth.wav";
+  std::string command = std::string("fluidsynth -ni -F ") + out + " -r 22050 " + VZ_SF2_SOURCE + " " + kSong;
+  Rendering r;
+  auto start = std::chrono::steady_clock::now();
+  double cpuStart = ChildrenCpuSeconds();
+  bool ran = RunQuiet(command) == 0;
+  r.cpu = ChildrenCpuSeconds() - cpuStart;
+  r.wall = Elapsed(start);
+  vzh::WavFile wav = vzh::ReadWav(out);
+  unlink(out.c_str());
+  r.music = ran && wav.ok && wav.rate != 0 ? double(wav.Frames()) / wav.rate : 0;
+  return r;
+}
+
 void BM_RenderSong(benchmark::State& state) {
   std::vector<unsigned char> song = ReadSong(state);
   if (song.empty() || !PrepareInstrumentSet(state)) return;
-  std::vector<short> block(4096);
   double seconds = 0, wall = 0, cpu = 0;
   int64_t checksum = 0;
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    double cpuStart = ThreadCpuSeconds();
-    CMidiDecomp decoder(*CPatchManager::GetInstance());
-    CSound sound{0, song.data(), uint32_t(song.size())};
-    decoder.Setup(&sound, false);
-    for (uint32_t done = 0; done < sound.m_totalFrames; done += 4096) {
-      decoder.Decompress(block.data(), 4096);
-      checksum += block[0];
-    }
-    seconds = sound.m_totalFrames / 22050.0;
-    cpu += ThreadCpuSeconds() - cpuStart;
-    wall += Elapsed(start);
+    Rendering r = RenderSong(song, &checksum);
+    seconds = r.music;
+    cpu += r.cpu;
+    wall += r.wall;
   }
   benchmark::DoNotOptimize(checksum);
-  Report(state, seconds, wall, cpu, &g_synth);
+  Report(state, seconds, wall, cpu);
   state.counters["set_load_ms"] = g_setLoadMs;
 }
 BENCHMARK(BM_RenderSong)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-void BM_FluidsynthSong(benchmark::State& state) {
-  if (!Exists(kSong) || !Exists(VZ_SF2_SOURCE) || RunQuiet("fluidsynth --version") != 0) {
-    state.SkipWithError("fluidsynth, its SoundFont or the song is missing");
-    return;
-  }
-  std::string out = TempDir() + "/vz-bench-fluidsynth.wav";
-  std::string command = std::string("fluidsynth -ni -F ") + out + " -r 22050 " + VZ_SF2_SOURCE + " " + kSong;
-  double wall = 0, cpu = 0;
+// The synthesizer's speed (music per second) as a multiple of fluidsynth's,
+// from alternating pairs: the synthesizer first in even pairs, fluidsynth
+// in odd ones.
+void BM_SpeedAgainstFluidsynth(benchmark::State& state) {
+  std::vector<unsigned char> song = ReadSong(state);
+  if (song.empty() || !PrepareInstrumentSet(state)) return;
+  if (!FluidsynthThere()) return state.SkipWithError("fluidsynth, its SoundFont or the song is missing");
+  const int kPairs = 7;
+  int64_t checksum = 0;
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    double cpuStart = ChildrenCpuSeconds();
-    if (RunQuiet(command) != 0) state.SkipWithError("fluidsynth failed");
-    cpu += ChildrenCpuSeconds() - cpuStart;
-    wall += Elapsed(start);
+    std::vector<double> byWall, byCpu;
+    for (int pair = 0; pair < kPairs; ++pair) {
+      Rendering ours, theirs;
+      if (pair % 2 == 0) {
+        ours = RenderSong(song, &checksum);
+        theirs = RenderWithFluidsynth();
+      } else {
+        theirs = RenderWithFluidsynth();
+        ours = RenderSong(song, &checksum);
+      }
+      if (theirs.music <= 0) return state.SkipWithError("fluidsynth failed");
+      byWall.push_back((ours.music / ours.wall) / (theirs.music / theirs.wall));
+      byCpu.push_back((ours.music / ours.cpu) / (theirs.music / theirs.cpu));
+    }
+    ReportSpread(state, "speed_by_wall", byWall);
+    ReportSpread(state, "speed_by_cpu", byCpu);
   }
-  vzh::WavFile wav = vzh::ReadWav(out);
-  unlink(out.c_str());
-  double seconds = wav.ok && wav.rate != 0 ? double(wav.Frames()) / wav.rate : 0;
-  Report(state, seconds, wall, cpu, &g_fluidsynth);
+  benchmark::DoNotOptimize(checksum);
 }
-BENCHMARK(BM_FluidsynthSong)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SpeedAgainstFluidsynth)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 
@@ -162,8 +202,5 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (g_synth.wall > 0 && g_fluidsynth.wall > 0 && g_fluidsynth.cpu > 0)
-    std::printf("synthesizer / fluidsynth speed: %.2fx by wall time, %.2fx by processor time\n",
-                g_synth.wall / g_fluidsynth.wall, g_synth.cpu / g_fluidsynth.cpu);
   return 0;
 }
