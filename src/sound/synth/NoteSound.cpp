@@ -4,11 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sound/synth/SampleScaling.h"
+
 #ifdef __SSE2__
 #include <emmintrin.h>
-#endif
-#ifdef __x86_64__
-#include <immintrin.h>
 #endif
 
 namespace vz {
@@ -31,51 +30,6 @@ void CopyFrames(const CWaveEntry& wave, uint64_t from, uint64_t count, short* de
 // of about as many source frames, so that the frames it reads at once fit a
 // small window.
 constexpr uint64_t kResampleChunk = 4096;
-
-inline short Scale(short sample, double factor) { return short(int(sample * factor)); }
-
-#ifdef __x86_64__
-// ScaleRun() eight samples at a time, for processors with AVX2: the same
-// products, truncated the same way.
-__attribute__((target("avx2"))) void ScaleRunAvx2(short* samples, uint64_t count, double factor) {
-  uint64_t i = 0;
-  const __m256d f = _mm256_set1_pd(factor);
-  for (; i + 8 <= count; i += 8) {
-    __m256i wide = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i)));
-    __m128i low = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(wide)), f));
-    __m128i high = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(wide, 1)), f));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + i), _mm_packs_epi32(low, high));
-  }
-  for (; i < count; ++i) samples[i] = Scale(samples[i], factor);
-}
-
-bool HasAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
-#endif
-
-// Scale() over a run with one factor of at most 1, four samples at a time
-// where SSE2 is there (the same products, truncated the same way).
-void ScaleRun(short* samples, uint64_t count, double factor) {
-#ifdef __x86_64__
-  static const bool avx2 = HasAvx2();
-  if (avx2) return ScaleRunAvx2(samples, count, factor);
-#endif
-  uint64_t i = 0;
-#ifdef __SSE2__
-  const __m128d f = _mm_set1_pd(factor);
-  for (; i + 4 <= count; i += 4) {
-    __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples + i));
-    __m128i wide = _mm_srai_epi32(_mm_unpacklo_epi16(s, s), 16);
-    __m128i low = _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(wide), f));
-    __m128i high = _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(wide, 0xEE)), f));
-    __m128i products = _mm_unpacklo_epi64(low, high);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(samples + i), _mm_packs_epi32(products, products));
-  }
-#endif
-  for (; i < count; ++i) samples[i] = Scale(samples[i], factor);
-}
 
 // The start of the run of samples of magnitude 15 or less that ends at
 // `count`.
