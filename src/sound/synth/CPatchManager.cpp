@@ -20,6 +20,23 @@ std::string PatchsetPath() {
   return vz::settings::Get("VZ_PLAYER_DATA_DIR") + "/instruments.dls";
 }
 
+// The largest magnitude among the wave's samples as notes read them: 16-bit
+// little-endian, any other width as unsigned 8-bit.
+int32_t WavePeak(const CWaveEntry& wave) {
+  int32_t peak = 0;
+  if (wave.m_bitsPerSample == 16) {
+    for (uint32_t i = 0; i < wave.m_frames; ++i) {
+      int16_t sample;
+      std::memcpy(&sample, wave.m_samples + 2 * size_t(i), sizeof sample);  // unaligned in the file
+      peak = std::max(peak, std::abs(int32_t(sample)));
+    }
+  } else {
+    for (uint32_t i = 0; i < wave.m_frames; ++i)
+      peak = std::max(peak, std::abs((int32_t(wave.m_samples[i]) - 128) * 256));
+  }
+  return peak;
+}
+
 // Calls visit(list) for each "LIST" of type `type` inside the top-level list
 // `outer` of the image's RIFF, in file order. False when the image holds no
 // RIFF; a RIFF without `outer` visits nothing.
@@ -106,6 +123,7 @@ int CPatchManager::ClosePatchsetFile() {
 void CPatchManager::DetachImage() {
   m_instruments.Clear();
   m_waveTable.reset();
+  m_peakMeasured.clear();
   m_waveCount = 0;
   // Notes still sounding hold the mapping; it goes with the last of them.
   m_image.reset();
@@ -139,6 +157,7 @@ int CPatchManager::PreloadSamples() {
   m_waveTable.reset(bytes <= 0x7FFFFFFF ? static_cast<CWaveEntry*>(MIDI_Malloc(int(bytes))) : nullptr);
   if (m_waveTable == nullptr) return 1;
   m_waveCount = count;
+  m_peakMeasured.assign(count, false);
   uint32_t filled = 0;
   ForEachListIn(dls, "wvpl", "wave", [&](const unsigned char* wave) {
     m_waveTable[filled++] = ReadWave(dls, wave, dls.GetChunkLen(wave));
@@ -149,7 +168,7 @@ int CPatchManager::PreloadSamples() {
 
 CWaveEntry CPatchManager::ReadWave(const DlsChunks& dls, const unsigned char* wave,
                                    uint32_t length) const {
-  CWaveEntry entry{nullptr, 0, 0, 0};
+  CWaveEntry entry{nullptr, 0, 0, 0, CWaveEntry::kPeakUnknown};
   const unsigned char* format = dls.FindSubChunk(wave, length, "fmt ", 4);
   const unsigned char* data = dls.FindSubChunk(wave, length, "data", 4);
   if (format == nullptr || data == nullptr) return entry;
@@ -179,6 +198,16 @@ const CWaveEntry* CPatchManager::Wave(uint32_t index) const {
   return index < m_waveCount ? &m_waveTable[index] : nullptr;
 }
 
+const CWaveEntry* CPatchManager::MeasuredWave(uint32_t index) {
+  if (index >= m_waveCount) return nullptr;
+  CWaveEntry& wave = m_waveTable[index];
+  if (!m_peakMeasured[index]) {
+    wave.m_peak = WavePeak(wave);
+    m_peakMeasured[index] = true;
+  }
+  return &wave;
+}
+
 bool CPatchManager::LookUp(unsigned short bankKey, unsigned char program, unsigned char key,
                           unsigned char velocity, unsigned char drum, CSampleInfo* info) {
   const unsigned char* instrument = FindInstrument(bankKey, program, drum);
@@ -205,7 +234,7 @@ MidiBuffer<short> CPatchManager::GetSamples(CSampleInfo* info, unsigned char pro
                                             unsigned char key, unsigned char velocity,
                                             unsigned char volume, unsigned long frames,
                                             unsigned long* extra) {
-  return m_generator.Generate(Wave(info->m_waveIndex), *info, key, velocity, volume, frames, extra);
+  return m_generator.Generate(MeasuredWave(info->m_waveIndex), *info, key, velocity, volume, frames, extra);
 }
 
 std::unique_ptr<NoteSound> CPatchManager::BeginNote(unsigned short bankKey, unsigned char program,
@@ -215,7 +244,7 @@ std::unique_ptr<NoteSound> CPatchManager::BeginNote(unsigned short bankKey, unsi
   std::lock_guard<std::mutex> hold(m_lock);
   CSampleInfo info;
   if (!LookUp(bankKey, program, key, velocity, drum, &info)) return nullptr;
-  return m_generator.Begin(Wave(info.m_waveIndex), info, key, velocity, volume, frames, m_image);
+  return m_generator.Begin(MeasuredWave(info.m_waveIndex), info, key, velocity, volume, frames, m_image);
 }
 
 CNoteShape CPatchManager::NoteShape(unsigned short bankKey, unsigned char program,

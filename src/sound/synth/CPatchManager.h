@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "sound/synth/InstrumentBanks.h"
 #include "sound/synth/MidiMemory.h"
@@ -68,6 +69,8 @@ class CPatchManager {
   const InstrumentBanks& Instruments() const { return m_instruments; }
   uint32_t WaveCount() const { return m_waveCount; }
   const CWaveEntry* Wave(uint32_t index) const;
+  // The same wave with its peak measured (once per wave); under the lock.
+  const CWaveEntry* MeasuredWave(uint32_t index);
 
  private:
   CPatchManager();
@@ -97,6 +100,7 @@ class CPatchManager {
   const unsigned char* m_imageEnd;
   InstrumentBanks m_instruments;
   MidiBuffer<CWaveEntry> m_waveTable;  // m_waveCount entries
+  std::vector<bool> m_peakMeasured;    // by wave
   uint32_t m_waveCount;
   SampleGenerator m_generator;
   // Guards every field above: notes of two melodies may be built at once by

@@ -56,18 +56,18 @@ void ForEachIndexRun(uint64_t first, uint64_t count, uint64_t span, Visit visit)
 }
 
 // Calls visit(from, to, factor) for the runs of release samples that share
-// one factor, up to the first run so quiet that even full scale stays at 15
-// or less; returns where that inaudible end of the release begins. The
-// release starts from the level reached at note-off and falls 96 dB over
-// the full release time.
+// one factor, up to the first run so quiet that a sample of magnitude
+// `peak` stays at 15 or less; returns where that inaudible end of the
+// release begins. The release starts from the level reached at note-off and
+// falls 96 dB over the full release time.
 template <typename Visit>
-uint64_t ForEachAudibleReleaseRun(const Envelope& e, double g, Visit visit) {
+uint64_t ForEachAudibleReleaseRun(const Envelope& e, double g, int32_t peak, Visit visit) {
   const double* atten = Attenuation();
   uint64_t inaudible = e.release;
   ForEachIndexRun(0, e.release, e.fullRelease, [&](uint64_t from, uint64_t to, uint64_t index) {
     if (inaudible < from) return;
     double factor = g * e.releaseFrom * atten[index];
-    if (32768 * factor < 16) {
+    if (peak * factor < 16) {
       inaudible = from;
       return;
     }
@@ -76,9 +76,10 @@ uint64_t ForEachAudibleReleaseRun(const Envelope& e, double g, Visit visit) {
   return inaudible;
 }
 
-// The release samples before its inaudible end.
-inline uint64_t AudibleRelease(const Envelope& e, double g) {
-  return ForEachAudibleReleaseRun(e, g, [](uint64_t, uint64_t, double) {});
+// The release samples before a sample of magnitude `peak` (by default
+// full scale) becomes inaudible.
+inline uint64_t AudibleRelease(const Envelope& e, double g, int32_t peak = 32768) {
+  return ForEachAudibleReleaseRun(e, g, peak, [](uint64_t, uint64_t, double) {});
 }
 
 }  // namespace vz

@@ -53,7 +53,7 @@ NoteSound::NoteSound(const NotePlan& plan, std::shared_ptr<const ReadOnlyMapping
     : m_plan(plan),
       m_image(std::move(image)),
       m_sustainedEnd(plan.articulated ? plan.length : plan.total),
-      m_audibleRelease(plan.articulated ? AudibleRelease(plan.envelope, plan.g) : 0),
+      m_audibleRelease(plan.articulated ? AudibleRelease(plan.envelope, plan.g, plan.wave.m_peak) : 0),
       m_tail(0),
       m_resampler(plan.ratio, plan.need, plan.total),
       m_chunk(plan.ratio >= 1 ? kResampleChunk
@@ -97,9 +97,10 @@ bool NoteSound::GenerateRelease() {
   Resample(&release, samples, m_sustainedEnd, m_sustainedEnd + m_audibleRelease);
   // The release starts again from the level at note-off, whatever level
   // the note had reached; past its audible part it is never played.
-  ForEachAudibleReleaseRun(m_plan.envelope, m_plan.g, [&](uint64_t from, uint64_t to, double factor) {
-    ScaleRun(samples + from, to - from, factor);
-  });
+  ForEachAudibleReleaseRun(m_plan.envelope, m_plan.g, m_plan.wave.m_peak,
+                           [&](uint64_t from, uint64_t to, double factor) {
+                             ScaleRun(samples + from, to - from, factor);
+                           });
   // The note stops where its tail has become inaudible.
   m_tail = QuietTailStart(samples, m_audibleRelease);
   return true;

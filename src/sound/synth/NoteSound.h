@@ -56,7 +56,9 @@ class NoteSound : private NoteResampler::Source {
   NotePlan m_plan;
   std::shared_ptr<const ReadOnlyMapping> m_image;
   uint64_t m_sustainedEnd;  // where the release begins
-  uint64_t m_audibleRelease;  // release samples before its inaudible end
+  // Release samples before even the wave's loudest sample has become
+  // inaudible: every later one is quiet, after the tail, never played.
+  uint64_t m_audibleRelease;
   uint64_t m_tail;
   NoteResampler m_resampler;
   uint64_t m_chunk;  // output frames resampled at a time
