@@ -109,7 +109,7 @@ struct Rendering {
 };
 
 Rendering RenderSong(const std::vector<unsigned char>& song, int64_t* checksum) {
-  static std::vector<short> block(4096);
+  std::vector<short> block(4096);
   Rendering r;
   auto start = std::chrono::steady_clock::now();
   double cpuStart = ThreadCpuSeconds();

@@ -123,7 +123,6 @@ int CPatchManager::ClosePatchsetFile() {
 void CPatchManager::DetachImage() {
   m_instruments.Clear();
   m_waveTable.reset();
-  m_peakMeasured.clear();
   m_waveCount = 0;
   // Notes still sounding hold the mapping; it goes with the last of them.
   m_image.reset();
@@ -157,7 +156,6 @@ int CPatchManager::PreloadSamples() {
   m_waveTable.reset(bytes <= 0x7FFFFFFF ? static_cast<CWaveEntry*>(MIDI_Malloc(int(bytes))) : nullptr);
   if (m_waveTable == nullptr) return 1;
   m_waveCount = count;
-  m_peakMeasured.assign(count, false);
   uint32_t filled = 0;
   ForEachListIn(dls, "wvpl", "wave", [&](const unsigned char* wave) {
     m_waveTable[filled++] = ReadWave(dls, wave, dls.GetChunkLen(wave));
@@ -168,7 +166,7 @@ int CPatchManager::PreloadSamples() {
 
 CWaveEntry CPatchManager::ReadWave(const DlsChunks& dls, const unsigned char* wave,
                                    uint32_t length) const {
-  CWaveEntry entry{nullptr, 0, 0, 0, CWaveEntry::kPeakUnknown};
+  CWaveEntry entry{nullptr, 0, 0, 0, 32768, false};
   const unsigned char* format = dls.FindSubChunk(wave, length, "fmt ", 4);
   const unsigned char* data = dls.FindSubChunk(wave, length, "data", 4);
   if (format == nullptr || data == nullptr) return entry;
@@ -201,9 +199,9 @@ const CWaveEntry* CPatchManager::Wave(uint32_t index) const {
 const CWaveEntry* CPatchManager::MeasuredWave(uint32_t index) {
   if (index >= m_waveCount) return nullptr;
   CWaveEntry& wave = m_waveTable[index];
-  if (!m_peakMeasured[index]) {
+  if (!wave.m_peakMeasured) {
     wave.m_peak = WavePeak(wave);
-    m_peakMeasured[index] = true;
+    wave.m_peakMeasured = true;
   }
   return &wave;
 }

@@ -7,7 +7,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "sound/synth/InstrumentBanks.h"
 #include "sound/synth/MidiMemory.h"
@@ -100,7 +99,6 @@ class CPatchManager {
   const unsigned char* m_imageEnd;
   InstrumentBanks m_instruments;
   MidiBuffer<CWaveEntry> m_waveTable;  // m_waveCount entries
-  std::vector<bool> m_peakMeasured;    // by wave
   uint32_t m_waveCount;
   SampleGenerator m_generator;
   // Guards every field above: notes of two melodies may be built at once by

@@ -30,9 +30,9 @@ struct CWaveEntry {
   uint32_t m_sampleRate;
   uint16_t m_bitsPerSample;
   // The largest magnitude of its samples as 16-bit values, measured when a
-  // note first plays the wave; kPeakUnknown until then.
+  // note first plays the wave; until then full scale, which bounds any.
   int32_t m_peak;
-  static constexpr int32_t kPeakUnknown = 32768;  // full scale bounds every sample
+  bool m_peakMeasured;
 };
 
 }  // namespace vz

@@ -8,11 +8,37 @@
 #include <vector>
 
 #include "sound/synth/NoteResampler.h"
-#include "sound/synth/Resample.h"
 
 namespace vz {
 
 namespace {
+
+// A source that lies whole in memory.
+class WholeSource : public NoteResampler::Source {
+ public:
+  explicit WholeSource(const short* frames) : m_frames(frames) {}
+  const short* Frames(uint64_t from, uint64_t) override { return m_frames + from; }
+
+ private:
+  const short* m_frames;
+};
+
+// A whole run resampled by ratio < 1, positions below `written` only;
+// returns the end of the positions source frames reached.
+unsigned long Upsample(const short* source, short* destination, unsigned long sourceCount,
+                       unsigned long destinationCount, double ratio, unsigned long written = ~0ul) {
+  WholeSource frames(source);
+  NoteResampler resampler(ratio, sourceCount, destinationCount);
+  return static_cast<unsigned long>(resampler.Fill(frames, destination, 0, written));
+}
+
+// A whole run resampled by ratio >= 1.
+void Downsample(const short* source, short* destination, unsigned long sourceCount,
+                unsigned long destinationCount, double ratio) {
+  WholeSource frames(source);
+  NoteResampler resampler(ratio, sourceCount, destinationCount);
+  resampler.Fill(frames, destination, 0, destinationCount);
+}
 
 // The accumulator the integer stepping stands in for.
 std::vector<short> ByDoubleSum(const std::vector<short>& source, size_t outputs, double ratio) {
